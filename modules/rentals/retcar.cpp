@@ -157,16 +157,7 @@ const fw::DocumentSpec& returnDocument() {
                                                                 .mobile = QStringLiteral("行動電話"),
                                                                 .mail = "E - MAIL"}),
                             {
-                                {.name = "Text6",
-                                 .caption = QStringLiteral("客戶地址"),
-                                 .source = kReturnHeader + ".addressc",
-                                 .row = 3,
-                                 .span = 2,
-                                 .button = {.name = "Addrbtn1",
-                                            .caption = "...",
-                                            .tip = QStringLiteral("按此鈕將出現地址輸入法"),
-                                            .picker = "getaddr",
-                                            .inputOnly = true}},
+                                reservations::customerAddress(kBoxes, "Text6", 3),
                                 // A legal person is not chosen here; it comes copied from the rental or the customer.
                                 reservations::sexOption(kBoxes, QStringLiteral("性　　別"), 3, 2, false),
                                 reservations::vehicleKey(kBoxes, "Fgetkey4", QStringLiteral("還車車號"), 4, 0),

@@ -20,6 +20,17 @@ QVector<fw::FieldSpec> customerRows(const fw::DocumentFields& f, const CustomerR
     return rows;
 }
 
+fw::FieldSpec customerAddress(const fw::DocumentFields& f, const QString& name, int row, int width) {
+    fw::FieldSpec a = f.text(name, QStringLiteral("客戶地址"), "addressc", row, 0, width);
+    a.span = 2;
+    a.button = {.name = "Addrbtn1",
+                .caption = "...",
+                .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                .picker = "getaddr",
+                .inputOnly = true};
+    return a;
+}
+
 QVector<fw::FieldSpec> periodRows(const fw::DocumentFields& f, const PeriodRows& p) {
     const int back = p.text + (p.beside ? 3 : 2);
     QVector<fw::FieldSpec> rows = {
@@ -52,9 +63,13 @@ fw::FieldSpec withDriver(const fw::DocumentFields& f, const QString& name, int r
     return s;
 }
 
+fw::FieldSpec departmentKey(const fw::DocumentFields& f, const QString& name, int row, int column, int width) {
+    return f.key(name, QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", row, column, width);
+}
+
 QVector<fw::FieldSpec> departmentRow(const fw::DocumentFields& f, const QString& key, const QString& name, int row, int keyWidth,
                                      int nameWidth) {
-    return {f.key(key, QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", row, 0, keyWidth),
+    return {departmentKey(f, key, row, 0, keyWidth),
             f.name(name, QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, row, 1, nameWidth)};
 }
 

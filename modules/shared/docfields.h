@@ -25,6 +25,10 @@ struct CustomerRows {
 };
 QVector<fw::FieldSpec> customerRows(const fw::DocumentFields& f, const CustomerRows& r);
 
+// The customer's address Text<n> on `row` over two columns, with the address pad
+// behind Addrbtn1.
+fw::FieldSpec customerAddress(const fw::DocumentFields& f, const QString& name, int row, int width = 0);
+
 // The agreed period: the rent date and time on `row` (then `beside`, when there is
 // one), the agreed return date and time below, the times with the time dialog behind
 // Timebtn1 and Timebtn2. The rent date's box is Text<text>, the next boxes by number
@@ -48,6 +52,8 @@ fw::FieldSpec rentTypeList(const fw::DocumentFields& f, int row, int column);
 // The tick "代駕駛" of a vehicle hired with its driver.
 fw::FieldSpec withDriver(const fw::DocumentFields& f, const QString& name, int row, int column);
 
+// The department's code with its picker.
+fw::FieldSpec departmentKey(const fw::DocumentFields& f, const QString& name, int row, int column, int width = 10);
 // The department's code with its picker and its name shown beside it.
 QVector<fw::FieldSpec> departmentRow(const fw::DocumentFields& f, const QString& key, const QString& name, int row,
                                      int keyWidth = 10, int nameWidth = 16);
