@@ -144,7 +144,7 @@ const fw::EntrySpec kReservationEntry{
         },
         reservations::periodRows(kReservationBoxes, {.text = 9, .row = 5, .rent = QStringLiteral("預租")}),
         {
-            kReservationBoxes.key("Fgetkey3", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 7, 0),
+            reservations::departmentKey(kReservationBoxes, "Fgetkey3", 7, 0),
             {.name = "Text13",
              .caption = QStringLiteral("備註"),
              .source = kReservationHeader + ".remark",

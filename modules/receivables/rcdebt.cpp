@@ -4,6 +4,7 @@
 #include "claims.h"
 
 #include "modules/shared/charges.h"
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
 
 #include "framework/document/docparts.h"
@@ -146,13 +147,6 @@ const fw::DocumentSpec& claimDocument() {
             keptWhenMissing(kClaimBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1));
         customer.button = {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
-        FieldSpec address = kClaimBoxes.text("Text7", QStringLiteral("客戶地址"), "addressc", 4, 0, 44);
-        address.span = 2;
-        address.button = {.name = "Addrbtn1",
-                          .caption = "...",
-                          .tip = QStringLiteral("按此鈕將出現地址輸入法"),
-                          .picker = "getaddr",
-                          .inputOnly = true};
         FieldSpec reason = kClaimBoxes.text("Text11", QStringLiteral("索賠原因"), "debtrem", 7, 0, 60);
         reason.span = 3;
         FieldSpec staff =
@@ -172,22 +166,15 @@ const fw::DocumentSpec& claimDocument() {
                     rental,
                     customer,
                     kClaimBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 2, 0, 24),
-                    {.name = "Opkey1",
-                     .caption = QStringLiteral("性　別"),
-                     .source = kClaimHeader + ".sex",
-                     .kind = FieldKind::Option,
-                     .row = 2,
-                     .column = 1,
-                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    reservations::sexOption(kClaimBoxes, QStringLiteral("性　別"), 2, 1),
                     kClaimBoxes.text("Text4", QStringLiteral("電　　話"), "tel1", 3, 0, 14),
                     kClaimBoxes.text("Text5", QStringLiteral("行　動"), "mobtel", 3, 1, 14),
                     kClaimBoxes.text("Text6", QStringLiteral("E - M a i  l"), "email", 3, 2, 24),
-                    address,
-                    keptWhenMissing(
-                        kClaimBoxes.key("Fgetkey4", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0)),
+                    reservations::customerAddress(kClaimBoxes, "Text7", 4, 44),
+                    keptWhenMissing(reservations::vehicleKey(kClaimBoxes, "Fgetkey4", QStringLiteral("車牌號碼"), 5, 0)),
                     kClaimBoxes.name("Text8", QStringLiteral("車輛廠牌"), "carno", {"ctmr_sv", {"carno", "carbrand"}}, 5, 1),
                     kClaimBoxes.name("Text9", QStringLiteral("車輛型別"), "carno", {"ctmr_sv", {"carno", "carsize"}}, 5, 2),
-                    kClaimBoxes.key("Fgetkey5", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
+                    reservations::departmentKey(kClaimBoxes, "Fgetkey5", 6, 0),
                     staff,
                     kClaimBoxes.name("Text10", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 6,
                                      2),

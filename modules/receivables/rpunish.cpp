@@ -3,6 +3,7 @@
 #include "casewindows.h"
 #include "claims.h"
 
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
 
 #include "framework/document/docparts.h"
@@ -111,13 +112,7 @@ const fw::DocumentSpec& ticketDocument() {
                     kPenaltyBoxes.text("Text2", QStringLiteral("接單時間"), "dtime", 0, 2, 5),
                     kPenaltyBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 1, 0, 24),
                     customer,
-                    {.name = "Opkey1",
-                     .caption = QStringLiteral("性別"),
-                     .source = kPenaltyTable + ".sex",
-                     .kind = FieldKind::Option,
-                     .row = 1,
-                     .column = 2,
-                     .options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")}},
+                    reservations::sexOption(kPenaltyBoxes, QStringLiteral("性別"), 1, 2),
                     staff,
                     kPenaltyBoxes.name("Text4", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2,
                                        1),
@@ -125,7 +120,7 @@ const fw::DocumentSpec& ticketDocument() {
                     kPenaltyBoxes.text("Text6", QStringLiteral("電　　話"), "tel1", 4, 0, 14),
                     kPenaltyBoxes.text("Text7", QStringLiteral("行　　動"), "mobtel", 4, 1, 14),
                     kPenaltyBoxes.text("Text8", QStringLiteral("E - M a i l"), "email", 4, 2, 24),
-                    kPenaltyBoxes.key("Fgetkey5", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 5, 0),
+                    reservations::vehicleKey(kPenaltyBoxes, "Fgetkey5", QStringLiteral("車牌號碼"), 5, 0),
                     kPenaltyBoxes.text("Text9", QStringLiteral("駕  駛  人"), "drname", 5, 1, 14),
                     kPenaltyBoxes.date("Text10", QStringLiteral("違規日期"), "pundate", 6, 0),
                     kPenaltyBoxes.text("Text11", QStringLiteral("違規時間"), "puntime", 6, 1, 5),

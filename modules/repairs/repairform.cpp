@@ -7,6 +7,7 @@
 #include "modules/goodslines/linerules.h"
 #include "modules/goodslines/linecommands.h"
 #include "modules/vehicles/ctmrform.h"
+#include "modules/shared/docfields.h"
 
 #include "framework/controls/cursorgrid.h"
 #include "framework/controls/xbrowse.h"
@@ -208,7 +209,7 @@ const fw::EntrySpec& repairOrderSpec() {
     // for each window.
     static fw::EntrySpec spec;
     const auto [columns, mask] = lineColumns(costViewOf());
-    FieldSpec plate = kBoxes.key("Fgetkey2", QStringLiteral("車牌號碼"), "carno", "seekctmr", "ctmr", "carno", 1, 0);
+    FieldSpec plate = reservations::vehicleKey(kBoxes, "Fgetkey2", QStringLiteral("車牌號碼"), 1, 0);
     plate.button = {.name = "Carbtn", .caption = "...", .tip = QStringLiteral("按右鍵可查詢客戶資料"), .inputOnly = true};
     FieldSpec owner = kBoxes.key("Fgetkey3", QStringLiteral("車主代號"), "ctmno", "seekctm", "ctm", "ctmno", 2, 0);
     owner.button = {.name = "Ctmbtn", .caption = "...", .tip = QStringLiteral("按右鍵可查詢客戶資料"), .inputOnly = true};
@@ -242,7 +243,7 @@ const fw::EntrySpec& repairOrderSpec() {
                     kBoxes.date("Getkey10", QStringLiteral("結帳日期"), "fdbdate", 4, 2),
                     phrase("Getkey11", QStringLiteral("進廠原因"), "rvdest", 5, 0, 40, 2),
                     phrase("Getkey12", QStringLiteral("維修類別"), "rvkindno", 5, 2, 14),
-                    kBoxes.key("Fgetkey4", QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", 6, 0),
+                    reservations::departmentKey(kBoxes, "Fgetkey4", 6, 0),
                     kBoxes.key("Fgetkey5", QStringLiteral("維修廠商"), "supno", "seeksup", "sup", "supno", 6, 1),
                     kBoxes.name("Text4", QStringLiteral("廠商名稱"), "supno", {"sup", {"supno", "supname"}}, 6, 2, 20),
                     {.name = "Combo1",

@@ -11,8 +11,7 @@ QString textBox(int n) { return QStringLiteral("Text%1").arg(n); }
 QVector<fw::FieldSpec> customerRows(const fw::DocumentFields& f, const CustomerRows& r) {
     fw::FieldSpec key = f.key(r.key, QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", r.row, 0);
     if (!r.query.isEmpty())
-        key.button = {
-            .name = r.query, .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+        key.button = {.name = r.query, .caption = r.queryCaption, .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
     fw::FieldSpec name = f.text(textBox(r.text), QStringLiteral("客戶名稱"), "ctmname", r.row, 1, r.nameWidth);
     name.span = 2;
     QVector<fw::FieldSpec> rows = {key, name, f.text(textBox(r.text + 1), r.phone, "tel1", r.row + 1, 0),
@@ -21,21 +20,33 @@ QVector<fw::FieldSpec> customerRows(const fw::DocumentFields& f, const CustomerR
     return rows;
 }
 
+fw::FieldSpec customerAddress(const fw::DocumentFields& f, const QString& name, int row, int width) {
+    fw::FieldSpec a = f.text(name, QStringLiteral("客戶地址"), "addressc", row, 0, width);
+    a.span = 2;
+    a.button = {.name = "Addrbtn1",
+                .caption = "...",
+                .tip = QStringLiteral("按此鈕將出現地址輸入法"),
+                .picker = "getaddr",
+                .inputOnly = true};
+    return a;
+}
+
 QVector<fw::FieldSpec> periodRows(const fw::DocumentFields& f, const PeriodRows& p) {
     const int back = p.text + (p.beside ? 3 : 2);
     QVector<fw::FieldSpec> rows = {
-        f.date(textBox(p.text), p.rent + QStringLiteral("日期"), "rentdate", p.row, 0),
-        f.clock(textBox(p.text + 1), p.rent + QStringLiteral("時間"), "renttime", "Timebtn1", p.row, 1)};
+        f.date(textBox(p.text), p.rent + QStringLiteral("日期"), p.dateField, p.row, 0),
+        f.clock(textBox(p.text + 1), p.rent + QStringLiteral("時間"), p.timeField, "Timebtn1", p.row, 1)};
     if (p.beside) rows << *p.beside;
     rows << f.date(textBox(back), QStringLiteral("預還日期"), "retdate", p.row + 1, 0)
          << f.clock(textBox(back + 1), QStringLiteral("預還時間"), "rettime", "Timebtn2", p.row + 1, 1);
     return rows;
 }
 
-fw::FieldSpec sexOption(const fw::DocumentFields& f, const QString& caption, int row, int column) {
+fw::FieldSpec sexOption(const fw::DocumentFields& f, const QString& caption, int row, int column, bool legalPerson) {
     fw::FieldSpec s = f.text("Opkey1", caption, "sex", row, column);
     s.kind = fw::FieldKind::Option;
-    s.options = {QStringLiteral("男"), QStringLiteral("女"), QStringLiteral("法人")};
+    s.options = {QStringLiteral("男"), QStringLiteral("女")};
+    if (legalPerson) s.options << QStringLiteral("法人");
     return s;
 }
 
@@ -52,9 +63,13 @@ fw::FieldSpec withDriver(const fw::DocumentFields& f, const QString& name, int r
     return s;
 }
 
+fw::FieldSpec departmentKey(const fw::DocumentFields& f, const QString& name, int row, int column, int width) {
+    return f.key(name, QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", row, column, width);
+}
+
 QVector<fw::FieldSpec> departmentRow(const fw::DocumentFields& f, const QString& key, const QString& name, int row, int keyWidth,
                                      int nameWidth) {
-    return {f.key(key, QStringLiteral("部門代號"), "deptno", "seekdept", "dept", "deptno", row, 0, keyWidth),
+    return {departmentKey(f, key, row, 0, keyWidth),
             f.name(name, QStringLiteral("部門名稱"), "deptno", {"dept_v", {"deptno", "deptname"}}, row, 1, nameWidth)};
 }
 

@@ -17,6 +17,7 @@ struct CustomerRows {
     int text = 0;
     int row = 0;
     QString query;
+    QString queryCaption = QStringLiteral("查詢");
     int nameWidth = 0;  // 0: the field's
     QString phone = QStringLiteral("電        話");
     QString mobile = QStringLiteral("行        動");
@@ -24,20 +25,26 @@ struct CustomerRows {
 };
 QVector<fw::FieldSpec> customerRows(const fw::DocumentFields& f, const CustomerRows& r);
 
+// The customer's address Text<n> on `row` over two columns, with the address pad
+// behind Addrbtn1.
+fw::FieldSpec customerAddress(const fw::DocumentFields& f, const QString& name, int row, int width = 0);
+
 // The agreed period: the rent date and time on `row` (then `beside`, when there is
 // one), the agreed return date and time below, the times with the time dialog behind
 // Timebtn1 and Timebtn2. The rent date's box is Text<text>, the next boxes by number
-// follow it.
+// follow it. A return shows its own date and time in the rent's place.
 struct PeriodRows {
     int text = 0;
     int row = 0;
     QString rent = QStringLiteral("租車");  // the rent's word in its captions: 租車日期, 租車時間
     std::optional<fw::FieldSpec> beside;
+    QString dateField = QStringLiteral("rentdate");
+    QString timeField = QStringLiteral("renttime");
 };
 QVector<fw::FieldSpec> periodRows(const fw::DocumentFields& f, const PeriodRows& p);
 
-// The option group Opkey1 of the customer's sex: 男, 女, 法人.
-fw::FieldSpec sexOption(const fw::DocumentFields& f, const QString& caption, int row, int column);
+// The option group Opkey1 of the customer's sex: 男, 女 and, with `legalPerson`, 法人.
+fw::FieldSpec sexOption(const fw::DocumentFields& f, const QString& caption, int row, int column, bool legalPerson = true);
 
 // The rent type's list Combo1 (of renttype_v; a name not listed may be typed).
 fw::FieldSpec rentTypeList(const fw::DocumentFields& f, int row, int column);
@@ -45,6 +52,8 @@ fw::FieldSpec rentTypeList(const fw::DocumentFields& f, int row, int column);
 // The tick "代駕駛" of a vehicle hired with its driver.
 fw::FieldSpec withDriver(const fw::DocumentFields& f, const QString& name, int row, int column);
 
+// The department's code with its picker.
+fw::FieldSpec departmentKey(const fw::DocumentFields& f, const QString& name, int row, int column, int width = 10);
 // The department's code with its picker and its name shown beside it.
 QVector<fw::FieldSpec> departmentRow(const fw::DocumentFields& f, const QString& key, const QString& name, int row,
                                      int keyWidth = 10, int nameWidth = 16);
