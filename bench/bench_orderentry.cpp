@@ -181,6 +181,12 @@ struct PaintedOutside : QObject {
     int seen = 0;
 };
 
+// The menu goods renamed, each name with the number of the turn after it.
+void renameMenuGoods(int turn) {
+    Runtime::instance().database()->exec("UPDATE st.tsmmg SET goodname2 = '套餐' || line_no || '號' || ?",
+                                         {QString::number(turn)});
+}
+
 // A page turn of the goods panel: the page's rows read, the buttons filled, and what
 // the turn changed painted. A first turn, untimed, shows that it paints the goods
 // panel and nothing else of the screen, as the anchor paints only its buttons.
@@ -223,17 +229,18 @@ void PageTurnOfTwoHundredButtons(benchmark::State& state) {
 void PageTurnToNamesNotShownBefore(benchmark::State& state) {
     orderentry::OrderScreen screen({.goods = 200});
     showFirstMenu(screen);
-    db::Database& db = *Runtime::instance().database();
     int turn = 0;
-    timeTurns(state, screen,
-              [&] { db.exec("UPDATE st.tsmmg SET goodname2 = '套餐' || line_no || '號' || ?", {QString::number(++turn)}); });
+    timeTurns(state, screen, [&] { renameMenuGoods(++turn); });
     if (!screen.panel("goodctn")->button(1)->caption().endsWith(QString::number(turn))) state.SkipWithError("not renamed");
 }
 
 // 200 bare buttons where the screen has its goods buttons, of their sizes, given the
 // texts (name and price) of the two pages in turn, and what changed painted; with
 // `renamed`, each name with the number of the turn after it, as the program's goods
-// are renamed before each turn to names not shown before.
+// are renamed before each turn to names not shown before; the goods are renamed
+// before each of these turns too (untimed, as the program's), so that what the
+// renaming leaves behind (a write to the disk, the processor's caches) weighs on
+// both sides alike.
 void bareButtonsRenamed(benchmark::State& state, bool renamed) {
     QVector<QVector<ShownButton>> pages(2);
     QSize screenSize(1366, 768);
@@ -259,6 +266,7 @@ void bareButtonsRenamed(benchmark::State& state, bool renamed) {
     for (auto _ : state) {
         page = 1 - page;
         state.PauseTiming();
+        if (renamed) renameMenuGoods(turn + 1);
         const QString suffix = renamed ? QString::number(++turn) : QString();
         for (int i = 0; i < buttons.size() && i < pages[page].size(); ++i) texts[i] = pages[page][i].text(suffix);
         state.ResumeTiming();
