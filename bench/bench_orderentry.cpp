@@ -1,8 +1,8 @@
 // The touch order-entry screen over 10,000 goods and 1,000 promotions, through its
 // real widgets on the offscreen platform: a touch on a goods button to its line
 // current in the painted order grid, and a page turn of a panel of 200 menu goods
-// buttons with the whole screen repainted (each well under one frame, 16 ms), to
-// pages shown before and to names not shown before.
+// buttons with what it changed painted (each well under one frame, 16 ms), to pages
+// shown before and to names not shown before.
 // Beside each, its anchor: a bare grid taking one row, and 200 bare buttons of the
 // same sizes given the same names and prices.
 #include "modules/orderentry/orderscreen.h"
@@ -20,6 +20,16 @@
 #include <QPushButton>
 #include <QStandardItemModel>
 #include <QTableView>
+
+#include <functional>
+
+// Under callgrind started with --collect-atstart=no, only the timed turns are counted.
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define ZV_COUNT_TOGGLE() CALLGRIND_TOGGLE_COLLECT
+#else
+#define ZV_COUNT_TOGGLE()
+#endif
 
 using namespace zv;
 
@@ -149,18 +159,67 @@ void showFirstMenu(orderentry::OrderScreen& screen) {
     QApplication::processEvents();
 }
 
-// Pages of the goods panel turned back and forth (the page's rows read, the buttons
-// filled), the whole screen repainted after each.
-void PageTurnOfTwoHundredButtons(benchmark::State& state) {
-    orderentry::OrderScreen screen({.goods = 200});
-    showFirstMenu(screen);
+// What the window system paints next: the region the widgets marked changed,
+// painted and put on the screen at once.
+void paintPending(QWidget* window) {
+    QEvent request(QEvent::UpdateRequest);
+    QApplication::sendEvent(window, &request);
+}
+
+// Counts the widgets painted while it watches that are neither `inside` nor in it,
+// nor one of the widgets it lies on (those paint what lies under its buttons).
+struct PaintedOutside : QObject {
+    explicit PaintedOutside(QWidget* inside) : inside(inside) { qApp->installEventFilter(this); }
+    ~PaintedOutside() override { qApp->removeEventFilter(this); }
+    bool eventFilter(QObject* o, QEvent* e) override {
+        if (e->type() != QEvent::Paint) return false;
+        auto* w = static_cast<QWidget*>(o);
+        if (w != inside && !inside->isAncestorOf(w) && !w->isAncestorOf(inside)) ++seen;
+        return false;
+    }
+    QWidget* inside;
+    int seen = 0;
+};
+
+// The menu goods renamed, each name with the number of the turn after it.
+void renameMenuGoods(int turn) {
+    Runtime::instance().database()->exec("UPDATE st.tsmmg SET goodname2 = '套餐' || line_no || '號' || ?",
+                                         {QString::number(turn)});
+}
+
+// A page turn of the goods panel: the page's rows read, the buttons filled, and what
+// the turn changed painted. A first turn, untimed, shows that it paints the goods
+// panel and nothing else of the screen, as the anchor paints only its buttons.
+// `before` runs untimed before each turn.
+void timeTurns(benchmark::State& state, orderentry::OrderScreen& screen, const std::function<void()>& before) {
     bool forward = true;
-    for (auto _ : state) {
+    auto turn = [&] {
         if (forward) screen.pageNext(3);
         else screen.pageBack(3);
         forward = !forward;
-        screen.repaint();
+        paintPending(&screen);
+    };
+    {
+        PaintedOutside outside(screen.panel("goodctn"));
+        before();
+        turn();
+        if (outside.seen > 0) state.SkipWithError("a page turn repaints more of the screen than the goods panel");
     }
+    for (auto _ : state) {
+        state.PauseTiming();
+        before();
+        state.ResumeTiming();
+        ZV_COUNT_TOGGLE();
+        turn();
+        ZV_COUNT_TOGGLE();
+    }
+}
+
+// Pages of the goods panel turned back and forth.
+void PageTurnOfTwoHundredButtons(benchmark::State& state) {
+    orderentry::OrderScreen screen({.goods = 200});
+    showFirstMenu(screen);
+    timeTurns(state, screen, [] {});
     if (screen.panel("goodctn")->button(199)->isHidden()) state.SkipWithError("the page is not full");
 }
 
@@ -170,25 +229,18 @@ void PageTurnOfTwoHundredButtons(benchmark::State& state) {
 void PageTurnToNamesNotShownBefore(benchmark::State& state) {
     orderentry::OrderScreen screen({.goods = 200});
     showFirstMenu(screen);
-    db::Database& db = *Runtime::instance().database();
-    bool forward = true;
     int turn = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        db.exec("UPDATE st.tsmmg SET goodname2 = '套餐' || line_no || '號' || ?", {QString::number(++turn)});
-        state.ResumeTiming();
-        if (forward) screen.pageNext(3);
-        else screen.pageBack(3);
-        forward = !forward;
-        screen.repaint();
-    }
+    timeTurns(state, screen, [&] { renameMenuGoods(++turn); });
     if (!screen.panel("goodctn")->button(1)->caption().endsWith(QString::number(turn))) state.SkipWithError("not renamed");
 }
 
 // 200 bare buttons where the screen has its goods buttons, of their sizes, given the
-// texts (name and price) of the two pages in turn, and their panel repainted; with
+// texts (name and price) of the two pages in turn, and what changed painted; with
 // `renamed`, each name with the number of the turn after it, as the program's goods
-// are renamed before each turn to names not shown before.
+// are renamed before each turn to names not shown before; the goods are renamed
+// before each of these turns too (untimed, as the program's), so that what the
+// renaming leaves behind (a write to the disk, the processor's caches) weighs on
+// both sides alike.
 void bareButtonsRenamed(benchmark::State& state, bool renamed) {
     QVector<QVector<ShownButton>> pages(2);
     QSize screenSize(1366, 768);
@@ -214,11 +266,14 @@ void bareButtonsRenamed(benchmark::State& state, bool renamed) {
     for (auto _ : state) {
         page = 1 - page;
         state.PauseTiming();
+        if (renamed) renameMenuGoods(turn + 1);
         const QString suffix = renamed ? QString::number(++turn) : QString();
         for (int i = 0; i < buttons.size() && i < pages[page].size(); ++i) texts[i] = pages[page][i].text(suffix);
         state.ResumeTiming();
+        ZV_COUNT_TOGGLE();
         for (int i = 0; i < buttons.size() && i < pages[page].size(); ++i) buttons[i]->setText(texts[i]);
-        panel.repaint();
+        paintPending(&panel);
+        ZV_COUNT_TOGGLE();
     }
     if (buttons.size() < 199) state.SkipWithError("the page is not full");
 }

@@ -417,14 +417,14 @@ void OrderScreen::fillGoodsButton(PanelButton* b, const Row& r, const CategorySt
     b->setColors(text, back > 0 ? back : kGoodsColor);
     const QString font = r.value("tsgfont").toString();
     b->setFontText(font.trimmed().isEmpty() ? style.font : font);
-    b->setPrice(price, kPriDec);
+    b->setPrice(price, kPriDec, style.currency);
     b->show();
 }
 
 OrderScreen::CategoryStyle OrderScreen::categoryStyle() {
     const QVector<Row> rows = source().rows("tsmmk", {{"tsmno", menuKey()}, {"pkno", ptskno}}, {"line_no"}, 1, 1);
-    if (rows.isEmpty()) return {};
-    return {orderNumber(rows[0], "tskcolor"), rows[0].value("tskfont").toString()};
+    if (rows.isEmpty()) return {.currency = currencyPrefix()};
+    return {orderNumber(rows[0], "tskcolor"), rows[0].value("tskfont").toString(), currencyPrefix()};
 }
 
 // The goods master's list price, the menu row's own when the master has none.

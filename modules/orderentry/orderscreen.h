@@ -90,9 +90,12 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
 
 private:
+    // What the goods buttons of a page share: the category's text colour and font,
+    // and the currency prefix of their prices.
     struct CategoryStyle {
         int color = 0;
         QString font;
+        QString currency;
     };
     // Which panel a paging mode turns, and its page properties.
     struct Paged {

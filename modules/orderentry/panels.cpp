@@ -9,6 +9,8 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QScreen>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QGridLayout>
@@ -83,9 +85,9 @@ QString PanelButton::caption() const { return name_.text; }
 
 QString currencyPrefix() { return sysmark::priceCurrencyOwn() == "!" ? sysmark::priceCurrencyText().trimmed() : QString("NT"); }
 
-void PanelButton::setPrice(const Decimal& price, int decimals) {
+void PanelButton::setPrice(const Decimal& price, int decimals, const QString& currency) {
     pprice = price;
-    setPriceText(price.isZero() ? QString() : currencyPrefix() + "$" + price.toString(decimals).trimmed());
+    setPriceText(price.isZero() ? QString() : currency + "$" + price.toString(decimals).trimmed());
 }
 
 void PanelButton::setPriceText(const QString& text) {
@@ -190,9 +192,11 @@ void PanelButton::draw(QPainter& p, Shown& s, const QRect& area, bool wrap) {
     const QSizeF size = s.laid.size();
     const qreal x = wrap ? area.left() : area.right() + 1 - size.width();
     const qreal y = wrap ? area.top() + (area.height() - size.height()) / 2 : area.bottom() + 1 - size.height();
-    // A line that fits its area is drawn without a clip; a wrapped name may hold a
-    // word wider than its lines, which its size does not show, and is always clipped.
-    const bool cut = wrap || !QRectF(area).contains(QRectF(QPointF(x, y), size));
+    // A text that fits its area is drawn without a clip (a clip costs each button a
+    // mask of the screen's height). A wrapped name's size is at least its area's
+    // width, wider where a word is wider than its lines, taller where its lines are
+    // more than the area holds: then it is cut at the area's edges.
+    const bool cut = !QRectF(area).contains(QRectF(QPointF(x, y), size));
     if (cut) {
         p.save();
         p.setClipRect(area);
@@ -202,10 +206,14 @@ void PanelButton::draw(QPainter& p, Shown& s, const QRect& area, bool wrap) {
     if (cut) p.restore();
 }
 
-void PanelButton::paintEvent(QPaintEvent* e) {
-    QPushButton::paintEvent(e);  // the bevel: the button's own text stays empty
+void PanelButton::paintEvent(QPaintEvent*) {
+    // The bevel as a push button draws it (its own text stays empty), and the texts
+    // over it with the same painter.
+    QStylePainter p(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    p.drawControl(QStyle::CE_PushButton, option);
     if (name_.text.isEmpty() && price_.text.isEmpty()) return;
-    QPainter p(this);
     p.setPen(ink_.isValid() ? ink_ : palette().color(QPalette::WindowText));
     const QRect inside = contentsRect().adjusted(4, 4, -4, -4);
     QRect nameArea = nameArea_->geometry(), priceArea = priceArea_ ? priceArea_->geometry() : QRect();

@@ -36,8 +36,10 @@ public:
     void setCaption(const QString& text);
     QString caption() const;
     // The price as a goods menu button shows it: the currency prefix, "$" and the
-    // price with `decimals`; nothing at a price of 0.
-    void setPrice(const Decimal& price, int decimals);
+    // price with `decimals`; nothing at a price of 0. A page of buttons gives the
+    // prefix it read once.
+    void setPrice(const Decimal& price, int decimals) { setPrice(price, decimals, currencyPrefix()); }
+    void setPrice(const Decimal& price, int decimals, const QString& currency);
     // A price line in a form of the button's own ("+10", "NT$120"); empty hides nothing.
     void setPriceText(const QString& text);
     QString priceText() const;

@@ -5,6 +5,7 @@
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QImage>
 
 namespace zv::test {
@@ -73,6 +74,25 @@ TEST_F(PanelButtonTest, NameAndPriceAreDrawnWhereTheyBelongInTheButtonsInk) {
 
     b->clear(0xffffff);
     EXPECT_TRUE(b->caption().isEmpty() && b->priceText().isEmpty());
+}
+
+// A name of more lines than its area holds is cut at the area: nothing of it runs
+// into the price line below it or into the button's margin above it.
+TEST_F(PanelButtonTest, ANameTallerThanItsAreaIsCutAboveThePriceLine) {
+    Panel panel("goodctn", "gbtn", 1, 1, true, nullptr);
+    panel.resize(100, 80);
+    PanelButton* b = panel.button(1);
+    const QColor ink(0, 0, 255);
+    b->setColors(ink.red() + 256 * ink.green() + 65536 * ink.blue(), 0xffffff);
+    b->show();
+    panel.show();
+    QApplication::processEvents();
+    b->setCaption(QStringLiteral("雞腿便當加大加大加大加大加大加大加大雞腿便當加大加大加大加大加大加大加大"));
+    const int priceLine = QFontMetrics(b->font()).height();
+    const QRect below(0, b->height() - 4 - priceLine, b->width(), 4 + priceLine), above(0, 0, b->width(), 4);
+    EXPECT_GT(inkIn(b, QRect(QPoint(0, 0), b->size()), ink), 20) << "the name's middle lines show";
+    EXPECT_EQ(inkIn(b, below, ink), 0);
+    EXPECT_EQ(inkIn(b, above, ink), 0);
 }
 
 // The rows of the button's picture that hold some `ink`.
