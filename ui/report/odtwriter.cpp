@@ -33,25 +33,28 @@ constexpr char kOdtManifest[] =
     "<manifest:file-entry manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
     "</manifest:manifest>\n";
 
-#define ZV_ODF_NAMESPACES                                                          \
-    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""           \
-    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""             \
-    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""               \
-    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""             \
-    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\""    \
+#define ZV_ODF_NAMESPACES                                                       \
+    " xmlns:office=\"urn:oasis:names:tc:opendocument:xmlns:office:1.0\""        \
+    " xmlns:style=\"urn:oasis:names:tc:opendocument:xmlns:style:1.0\""          \
+    " xmlns:text=\"urn:oasis:names:tc:opendocument:xmlns:text:1.0\""            \
+    " xmlns:table=\"urn:oasis:names:tc:opendocument:xmlns:table:1.0\""          \
+    " xmlns:fo=\"urn:oasis:names:tc:opendocument:xmlns:xsl-fo-compatible:1.0\"" \
     " office:version=\"1.2\""
 
-constexpr char kOdtStyles[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                           "<office:document-styles" ZV_ODF_NAMESPACES "><office:styles>"
-                           "<style:default-style style:family=\"paragraph\">"
-                           "<style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\"/>"
-                           "</style:default-style></office:styles></office:document-styles>\n";
+constexpr char kOdtStyles[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+    "<office:document-styles" ZV_ODF_NAMESPACES
+    "><office:styles>"
+    "<style:default-style style:family=\"paragraph\">"
+    "<style:paragraph-properties fo:margin-top=\"0cm\" fo:margin-bottom=\"0cm\"/>"
+    "</style:default-style></office:styles></office:document-styles>\n";
 
 // Two table styles (the second starts a new page), the cell without borders and
 // with its padding (2 pixels), the bold paragraph.
 constexpr char kOdtContentHead[] =
     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-    "<office:document-content" ZV_ODF_NAMESPACES "><office:automatic-styles>"
+    "<office:document-content" ZV_ODF_NAMESPACES
+    "><office:automatic-styles>"
     "<style:style style:name=\"Table\" style:family=\"table\"><style:table-properties table:align=\"margins\"/></style:style>"
     "<style:style style:name=\"TableOnNewPage\" style:family=\"table\">"
     "<style:table-properties table:align=\"margins\" fo:break-before=\"page\"/></style:style>"
@@ -210,13 +213,14 @@ struct OdtWriter::Zip {
             d += e.name;
         }
         const quint64 at = quint64(file.pos());
+        const auto length = quint32(d.size());
         if (at > kZip32Largest) tooLarge();
         zipLe32(d, 0x06054b50);
         zipLe16(d, 0);
         zipLe16(d, 0);
         zipLe16(d, quint32(entries.size()));
         zipLe16(d, quint32(entries.size()));
-        zipLe32(d, quint32(d.size()));
+        zipLe32(d, length);
         zipLe32(d, quint32(at));
         zipLe16(d, 0);
         writeAll(file, d, result);
