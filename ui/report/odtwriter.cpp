@@ -249,19 +249,28 @@ void OdtWriter::beginTable(int columns) {
 
 void OdtWriter::beginRow() { pending_ += "<table:table-row>"; }
 
-void OdtWriter::put(const QString& text) {
-    for (const QChar c : text) {
-        switch (c.unicode()) {
-        case '&': pending_ += "&amp;"; break;
-        case '<': pending_ += "&lt;"; break;
-        case '>': pending_ += "&gt;"; break;
-        case '"': pending_ += "&quot;"; break;
-        case '\t': pending_ += "<text:tab/>"; break;
+void OdtWriter::put(QStringView text) {
+    qsizetype from = 0;
+    auto plain = [&](qsizetype to) {
+        if (to > from) pending_ += text.mid(from, to - from).toUtf8();
+        from = to + 1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        const char* marked = "";  // a control character cannot stand in an XML document
+        switch (c) {
+        case u'&': marked = "&amp;"; break;
+        case u'<': marked = "&lt;"; break;
+        case u'>': marked = "&gt;"; break;
+        case u'"': marked = "&quot;"; break;
+        case u'\t': marked = "<text:tab/>"; break;
         default:
-            // A control character cannot stand in an XML document: it is left out.
-            if (c.unicode() >= 0x20) pending_ += QString(c).toUtf8();
+            if (c >= 0x20) continue;
         }
+        plain(i);
+        pending_ += marked;
     }
+    plain(text.size());
 }
 
 void OdtWriter::cell(const QString& text, bool bold) {
@@ -276,7 +285,7 @@ void OdtWriter::cell(const QString& text, bool bold) {
             while (j < line.size() && line[j] == u' ') ++j;
             if (j == i) {
                 while (j < line.size() && line[j] != u' ') ++j;
-                put(line.mid(i, j - i).toString());
+                put(line.mid(i, j - i));
             } else {
                 qsizetype n = j - i;
                 if (i > 0 && j < line.size()) {

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 
 #include <memory>
 
@@ -35,7 +36,7 @@ public:
 
 private:
     struct Zip;
-    void put(const QString& text);
+    void put(QStringView text);
     std::unique_ptr<Zip> zip_;
     QByteArray pending_;  // the body's text not yet deflated
     int tables_ = 0;
