@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSet>
 #include <QXmlStreamReader>
@@ -666,6 +667,22 @@ TEST_F(SavedReports, ATextDocumentHoldsEveryPagesCellsAsItsTables) {
     }
     if (QFile::exists("/usr/bin/unzip")) {
         EXPECT_EQ(QProcess::execute("/usr/bin/unzip", {"-tqq", written("marked.odt")}), 0);
+    }
+
+    // A disk that fills in the middle of the body or at its very last byte (the zip's
+    // directory) fails the conversion and keeps the old file of the name.
+    const qint64 whole = QFileInfo(written("marked.odt")).size();
+    QDir(out.path()).removeRecursively();
+    QDir().mkpath(out.path());
+    for (const qint64 allowed : {whole / 2, whole - 1}) {
+        const QString path = written("full.odt");
+        put(path, "before");
+        filefault::fillDisk(out.path(), allowed);
+        EXPECT_FALSE(marked->writeOdt(path, &error)) << allowed;
+        filefault::clear();
+        EXPECT_EQ(error, path + ": " + diskFullText()) << allowed;
+        EXPECT_EQ(read(path), QByteArray("before")) << allowed;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.odt"}) << allowed;
     }
 }
 
