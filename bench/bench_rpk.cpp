@@ -1,5 +1,6 @@
 // A long preview saved as a portable report file (RPK) and as its XML form, and each
-// file opened again: the customer list (its layout, nine fields a row, landscape) over
+// file opened again, and converted to a text document as the preview's 轉WORD does:
+// the customer list (its layout, nine fields a row, landscape) over
 // 10,000 and 100,000 customers, or the sizes `--rows=10000,100000,1000000` asks for.
 // The files are written in a folder of the working directory (the XML form takes
 // about 19 kB a customer, so it is left out from 1,000,000 customers on).

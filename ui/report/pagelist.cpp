@@ -1,6 +1,7 @@
 #include "pagelist.h"
 
 #include "services/report/barcode.h"
+#include "odtwriter.h"
 #include "output.h"
 
 #include "services/decimal.h"
@@ -9,7 +10,6 @@
 #include "services/filesave.h"
 #include "services/progress.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QBuffer>
 #include <QCborArray>
 #include <QCborMap>
@@ -25,10 +25,6 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QTemporaryFile>
-#include <QTextCursor>
-#include <QTextDocument>
-#include <QTextDocumentWriter>
-#include <QTextTable>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
@@ -37,6 +33,7 @@
 #include <cstring>
 #include <deque>
 #include <map>
+#include <set>
 #include <tuple>
 
 namespace zv::report {
@@ -120,50 +117,69 @@ struct Grid {
 constexpr double kSameRow = 150;     // 1.5 mm
 constexpr double kSameColumn = 300;  // 3 mm
 
-// `pages` calls its argument with each page in turn.
-Grid gridOf(const std::function<void(const std::function<void(const Page&)>&)>& pages) {
-    struct Placed {
-        int page;
-        double top, left;
-        QString text;
-        bool bold;
-    };
+// A text of a page where it stands.
+struct Placed {
+    double top, left;
+    QString text;
+    bool bold;
+};
+
+QVector<Placed> placedOf(const Page& page) {
     QVector<Placed> placed;
-    int p = 0;
-    pages([&](const Page& page) {
-        for (const PlacedBand& b : page.bands)
-            for (const Item& it : b.items) {
-                if (it.def->kind != ObjectKind::Text && it.def->kind != ObjectKind::Field) continue;
-                const QString text = (it.lines.isEmpty() ? it.text : it.lines.join('\n')).trimmed();
-                if (!text.isEmpty()) placed << Placed{p, it.rect.top(), it.rect.left(), text, it.style->font.bold()};
-            }
-        ++p;
-    });
-    Grid g;
-    QVector<double> lefts;
-    for (const Placed& x : placed) lefts << x.left;
-    std::sort(lefts.begin(), lefts.end());
+    for (const PlacedBand& b : page.bands)
+        for (const Item& it : b.items) {
+            if (it.def->kind != ObjectKind::Text && it.def->kind != ObjectKind::Field) continue;
+            const QString text = (it.lines.isEmpty() ? it.text : it.lines.join('\n')).trimmed();
+            if (!text.isEmpty()) placed << Placed{it.rect.top(), it.rect.left(), text, it.style->font.bold()};
+        }
+    return placed;
+}
+
+// The left edges of the columns of texts whose left edges are `lefts`, in order.
+QVector<double> columnsOf(const QVector<double>& lefts) {
+    QVector<double> columns;
     for (double l : lefts)
-        if (g.lefts.isEmpty() || l - g.lefts.last() > kSameColumn) g.lefts << l;
-    auto columnOf = [&g](double left) {
-        int c = 0;
-        while (c + 1 < g.lefts.size() && left - g.lefts[c + 1] >= -kSameColumn / 2) ++c;
-        return c;
-    };
-    std::stable_sort(placed.begin(), placed.end(),
-                     [](const Placed& a, const Placed& b) { return a.page != b.page ? a.page < b.page : a.top < b.top; });
+        if (columns.isEmpty() || l - columns.last() > kSameColumn) columns << l;
+    return columns;
+}
+
+int columnOf(const QVector<double>& columns, double left) {
+    int c = 0;
+    while (c + 1 < columns.size() && left - columns[c + 1] >= -kSameColumn / 2) ++c;
+    return c;
+}
+
+// The rows of one page's texts, placed in `columns`.
+QVector<Grid::Row> rowsOf(QVector<Placed> placed, int page, const QVector<double>& columns) {
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) { return a.top < b.top; });
+    QVector<Grid::Row> rows;
     double rowTop = 0;
     for (const Placed& x : placed) {
-        if (g.rows.isEmpty() || g.rows.last().page != x.page || x.top - rowTop > kSameRow) {
-            g.rows << Grid::Row{x.page, {}, {}};
+        if (rows.isEmpty() || x.top - rowTop > kSameRow) {
+            rows << Grid::Row{page, {}, {}};
             rowTop = x.top;
         }
-        Grid::Row& row = g.rows.last();
-        const int c = columnOf(x.left);
+        Grid::Row& row = rows.last();
+        const int c = columnOf(columns, x.left);
         QString& cell = row.cells[c];
         cell = cell.isEmpty() ? x.text : cell + " " + x.text;
         row.bold[c] = row.bold[c] || x.bold;
     }
+    return rows;
+}
+
+// `pages` calls its argument with each page in turn.
+Grid gridOf(const std::function<void(const std::function<void(const Page&)>&)>& pages) {
+    QVector<QVector<Placed>> placed;
+    QVector<double> lefts;
+    pages([&](const Page& page) {
+        placed << placedOf(page);
+        for (const Placed& x : placed.last()) lefts << x.left;
+    });
+    std::sort(lefts.begin(), lefts.end());
+    Grid g;
+    g.lefts = columnsOf(lefts);
+    for (int p = 0; p < placed.size(); ++p) g.rows << rowsOf(placed[p], p, g.lefts);
     return g;
 }
 
@@ -179,23 +195,6 @@ std::function<void(const Page&)> stepping(const std::function<void(const Page&)>
         f(p);
     };
 }
-
-// The layout of a document that is only written to a file, never shown: it lays
-// nothing out. A real one lays the text out as it grows, and goes on with it from
-// the window thread's timer while a writer on another thread reads the document.
-class NoLayout : public QAbstractTextDocumentLayout {
-public:
-    using QAbstractTextDocumentLayout::QAbstractTextDocumentLayout;
-    void draw(QPainter*, const PaintContext&) override {}
-    int hitTest(const QPointF&, Qt::HitTestAccuracy) const override { return -1; }
-    int pageCount() const override { return 0; }
-    QSizeF documentSize() const override { return {}; }
-    QRectF frameBoundingRect(QTextFrame*) const override { return {}; }
-    QRectF blockBoundingRect(const QTextBlock&) const override { return {}; }
-
-protected:
-    void documentChanged(int, int, int) override {}
-};
 
 // A text that is plainly a number ("1,234.50", "-3", "0.5"; not "007") and its format.
 std::optional<std::pair<Decimal, QString>> numberOf(const QString& text) {
@@ -1232,73 +1231,62 @@ bool PageDocument::writeXlsx(const QString& path, QString* error, int first, int
 }
 
 bool PageDocument::writeOdt(const QString& path, QString* error, int first, int last) const {
+    // The pages are read twice, one at a time: first for the left edges of their
+    // texts (the columns are those of the whole range, as in the workbook), then for
+    // each page's table, written into the file as it is made.
+    QVector<int> pages;
+    for (int i = 0; i < pageCount(); ++i)
+        if (inRange(i, first, last)) pages << i;
+    const qint64 steps = 2 * qint64(pages.size());
     bool canceled = false;
-    const Grid g = gridOf([&](const auto& f) { forEachPage(first, last, stepping(f, pageCount(), canceled)); });
-    if (!pagesReadWhole(error)) return false;
-    if (canceled) {
-        if (error) *error = canceledText(path);
-        return false;
+    std::set<double> lefts;
+    for (int k = 0; k < pages.size() && !canceled && readError_.isEmpty(); ++k) {
+        canceled = !stepLongWork(k, steps);
+        if (!canceled)
+            for (const Placed& x : placedOf(page(pages[k]))) lefts.insert(x.left);
     }
-    // Made in one edit, with nothing to undo and no layout: the document looks its
-    // frames over once at the end of the edit instead of after every page's table.
-    QTextDocument doc;
-    doc.setUndoRedoEnabled(false);
-    doc.setDocumentLayout(new NoLayout(&doc));
-    QTextCursor cursor(&doc);
-    cursor.beginEditBlock();
-    for (int r = 0; r < g.rows.size();) {
-        if (!stepLongWork(r, g.rows.size())) {
-            cursor.endEditBlock();
-            if (error) *error = canceledText(path);
-            return false;
-        }
-        const int page = g.rows[r].page;
-        int end = r;
-        std::map<int, int> columns;  // the grid's columns this page uses, in order
-        for (; end < g.rows.size() && g.rows[end].page == page; ++end)
-            for (const auto& cell : g.rows[end].cells) columns[cell.first] = 0;
-        int n = 0;
-        for (auto& c : columns) c.second = n++;
-        QTextTableFormat format;
-        format.setBorder(0);
-        format.setCellPadding(2);
-        if (r > 0) format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
-        QTextTable* table = cursor.insertTable(end - r, std::max(1, n), format);
-        for (int i = r; i < end; ++i)
-            for (const auto& [c, text] : g.rows[i].cells) {
-                QTextCursor cell = table->cellAt(i - r, columns[c]).firstCursorPosition();
-                QTextCharFormat f;
-                if (g.rows[i].bold.at(c)) f.setFontWeight(QFont::Bold);
-                cell.insertText(text, f);
+    const QVector<double> columns = columnsOf(QVector<double>(lefts.begin(), lefts.end()));
+    // Written beside the asked name and renamed over it when whole: a failure or a
+    // cancel leaves the old file of the name as it was.
+    QSaveFile file(path);
+    FileSaveResult result = canceled || !readError_.isEmpty() ? FileSaveResult{} : openForSave(file);
+    if (!canceled && readError_.isEmpty() && result.ok) {
+        OdtWriter odt(file, result);
+        for (int k = 0; k < pages.size() && result.ok; ++k) {
+            if (!stepLongWork(pages.size() + k, steps)) {
+                canceled = true;
+                break;
             }
-        cursor.movePosition(QTextCursor::End);
-        r = end;
+            const QVector<Grid::Row> rows = rowsOf(placedOf(page(pages[k])), k, columns);
+            if (!readError_.isEmpty()) break;
+            if (rows.isEmpty()) continue;
+            // One table a page, of the columns the page uses, in order.
+            std::map<int, int> used;
+            for (const Grid::Row& row : rows)
+                for (const auto& cell : row.cells) used[cell.first] = 0;
+            odt.beginTable(int(used.size()));
+            for (const Grid::Row& row : rows) {
+                odt.beginRow();
+                for (const auto& column : used) {
+                    const auto at = row.cells.find(column.first);
+                    if (at == row.cells.end()) odt.cell(QString(), false);
+                    else odt.cell(at->second, row.bold.at(column.first));
+                }
+                odt.endRow();
+            }
+            odt.endTable();
+        }
+        if (!canceled && readError_.isEmpty()) odt.finish();
     }
-    cursor.endEditBlock();
-    // The writer makes the whole file in one call: on a thread of its own, so the
-    // windows keep painting; a 取消 pressed meanwhile drops what it made. Nothing
-    // here touches the document while it runs (it has no layout to go on with).
-    QByteArray bytes;
-    bool made = false;
-    const WorkEnd end =
-        runInBackground(zhEn(QStringLiteral("報表轉檔中"), QStringLiteral("Writing the report")), [&](LongWork& work) {
-            work.setProgress(0, 0);  // the writer tells nothing of how far it is
-            QBuffer buffer(&bytes);
-            buffer.open(QIODevice::WriteOnly);
-            made = QTextDocumentWriter(&buffer, "odf").write(&doc);
-        });
-    if (end == WorkEnd::Canceled) {
-        if (error) *error = canceledText(path);
+    if (!pagesReadWhole(error) || canceled) {
+        file.cancelWriting();
+        if (canceled && error) *error = canceledText(path);
         return false;
     }
-    if (!made) {
-        if (error) *error = path + ": " + QStringLiteral("the file could not be written");
-        return false;
-    }
-    // Renamed over the old file when whole, as the other writers do.
-    const FileSaveResult saved = saveFile(path, bytes);
-    if (!saved.ok && error) *error = saved.error;
-    return saved.ok;
+    result = finishSave(file, result);
+    if (result.ok) return true;
+    if (error) *error = result.error;
+    return false;
 }
 
 }  // namespace zv::report

@@ -15,9 +15,15 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QSet>
+#include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <zlib.h>
 
 #include <csignal>
 #include <utility>
@@ -461,6 +467,222 @@ TEST_F(SavedReports, CutOrDamagedFilesAreRefused) {
         const auto opened = path.endsWith("xml") ? PageDocument::loadXml(path, &error) : PageDocument::loadRpk(path, &error);
         EXPECT_FALSE(opened) << c.name;
         EXPECT_TRUE(error.startsWith(path + ": " + c.says)) << c.name << ": " << error.toStdString();
+    }
+}
+
+// ---------------------------------------------------------------- the text document
+
+// The entries of a zip in the order they stand, each inflated; `stored` the names of
+// those kept uncompressed. Empty when the file is not a whole zip.
+QVector<std::pair<QString, QByteArray>> unzipped(const QByteArray& zip, QStringList* stored) {
+    auto le = [&zip](qsizetype at, int bytes) {
+        quint32 v = 0;
+        for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | quint8(zip[at + i]);
+        return v;
+    };
+    QVector<std::pair<QString, QByteArray>> entries;
+    qsizetype at = 0;
+    while (at + 30 <= zip.size() && le(at, 4) == 0x04034b50) {
+        const quint32 method = le(at + 8, 2), crc = le(at + 14, 4), packed = le(at + 18, 4), size = le(at + 22, 4);
+        const quint32 nameLength = le(at + 26, 2), extra = le(at + 28, 2);
+        const QString name = QString::fromUtf8(zip.mid(at + 30, nameLength));
+        const QByteArray data = zip.mid(at + 30 + nameLength + extra, packed);
+        QByteArray plain(qsizetype(size), '\0');
+        if (method == 0) {
+            plain = data;
+            *stored << name;
+        } else {
+            z_stream z{};
+            inflateInit2(&z, -MAX_WBITS);
+            z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.constData()));
+            z.avail_in = uInt(data.size());
+            z.next_out = reinterpret_cast<Bytef*>(plain.data());
+            z.avail_out = uInt(plain.size());
+            const int rc = inflate(&z, Z_FINISH);
+            inflateEnd(&z);
+            if (rc != Z_STREAM_END || z.avail_out != 0) return {};
+        }
+        if (crc32(0, reinterpret_cast<const Bytef*>(plain.constData()), uInt(plain.size())) != crc) return {};
+        entries << std::pair{name, plain};
+        at += 30 + nameLength + extra + packed;
+    }
+    if (at + 4 > zip.size() || le(at, 4) != 0x02014b50) return {};  // the directory follows the entries
+    return entries;
+}
+
+// A table of the document as a reader sees it: its rows' cells (text, bold).
+struct ReadTable {
+    bool newPage = false;
+    int columns = 0;
+    QVector<QVector<std::pair<QString, bool>>> rows;
+};
+
+QVector<ReadTable> tablesOf(const QByteArray& content) {
+    QXmlStreamReader x(content);
+    QSet<QString> bold, newPage;
+    QVector<ReadTable> tables;
+    QString style, cell;
+    bool inCell = false, boldCell = false, firstLine = true;
+    while (!x.atEnd()) {
+        x.readNext();
+        const QStringView name = x.qualifiedName();
+        const QXmlStreamAttributes a = x.attributes();
+        if (x.isStartElement()) {
+            if (name == u"style:style") style = a.value("style:name").toString();
+            else if (name == u"style:text-properties" && a.value("fo:font-weight") == u"bold") bold << style;
+            else if (name == u"style:table-properties" && a.value("fo:break-before") == u"page") newPage << style;
+            else if (name == u"table:table") tables << ReadTable{newPage.contains(a.value("table:style-name").toString()), 0, {}};
+            else if (name == u"table:table-column")
+                tables.last().columns += std::max(1, a.value("table:number-columns-repeated").toInt());
+            else if (name == u"table:table-row") tables.last().rows << QVector<std::pair<QString, bool>>();
+            else if (name == u"table:table-cell") {
+                inCell = true;
+                cell.clear();
+                boldCell = false;
+                firstLine = true;
+            } else if (name == u"text:p" && inCell) {
+                if (!firstLine) cell += '\n';
+                firstLine = false;
+                boldCell = boldCell || bold.contains(a.value("text:style-name").toString());
+            } else if (name == u"text:s") cell += QString(std::max(1, a.value("text:c").toInt()), ' ');
+            else if (name == u"text:tab") cell += '\t';
+        } else if (x.isCharacters() && inCell) {
+            cell += x.text();
+        } else if (x.isEndElement() && name == u"table:table-cell") {
+            tables.last().rows.last() << std::pair{cell, boldCell};
+            inCell = false;
+        }
+    }
+    EXPECT_FALSE(x.hasError()) << x.errorString().toStdString();
+    return tables;
+}
+
+// A page's texts as rows (those within 1.5 mm of a row's top) of cells (text, bold)
+// from the left.
+QVector<QVector<std::pair<QString, bool>>> pageRows(const Page& p) {
+    struct Text {
+        double top, left;
+        QString text;
+        bool bold;
+    };
+    QVector<Text> texts;
+    for (const PlacedBand& b : p.bands)
+        for (const Item& it : b.items) {
+            const QString t = (it.lines.isEmpty() ? it.text : it.lines.join('\n')).trimmed();
+            if ((it.def->kind == ObjectKind::Text || it.def->kind == ObjectKind::Field) && !t.isEmpty())
+                texts << Text{it.rect.top(), it.rect.left(), t, it.style->font.bold()};
+        }
+    std::stable_sort(texts.begin(), texts.end(), [](const Text& a, const Text& b) { return a.top < b.top; });
+    QVector<QVector<Text>> rows;
+    for (const Text& t : texts) {
+        if (rows.isEmpty() || t.top - rows.last().first().top > 150) rows << QVector<Text>();
+        rows.last() << t;
+    }
+    QVector<QVector<std::pair<QString, bool>>> cells;
+    for (QVector<Text>& row : rows) {
+        std::stable_sort(row.begin(), row.end(), [](const Text& a, const Text& b) { return a.left < b.left; });
+        cells << QVector<std::pair<QString, bool>>();
+        for (const Text& t : row) cells.last() << std::pair{t.text, t.bold};
+    }
+    return cells;
+}
+
+// The document reads back as one table a page, every page's texts in their rows and
+// columns with their bold marks, every table after the first on a page of its own;
+// the zip's first entry is its kind, uncompressed.
+TEST_F(SavedReports, ATextDocumentHoldsEveryPagesCellsAsItsTables) {
+    env().set("_xtemppath", temp.path());
+    // One text of the customer list made to hold what a document's text must mark
+    // (the spaces a reader would fold, a tab, the characters of markup).
+    const PageDocument customers = rendered(8 * 1024);
+    QVariantMap tree = wholeTree(customers, 0, 0).toMap();
+    QVariantList pages = tree["pages"].toList();
+    QVariantMap page = pages[1].toMap();
+    QVariantList bands = page["bands"].toList();
+    QVariantMap band = bands.last().toMap();
+    QVariantList items = band["items"].toList();
+    QVariantMap item = items[0].toMap();
+    ASSERT_TRUE(item.contains("t"));
+    item["t"] = QStringLiteral("  A  B & <c> \"d\"\te  f ");
+    items[0] = item;
+    band["items"] = items;
+    bands.last() = band;
+    page["bands"] = bands;
+    pages[1] = page;
+    tree["pages"] = pages;
+    QByteArray xml;
+    {
+        QXmlStreamWriter x(&xml);
+        x.writeStartElement("zvreport");
+        writeXmlValue(x, tree);
+        x.writeEndElement();
+    }
+    put(written("marked.xml"), xml);
+    QString error;
+    const auto marked = PageDocument::loadXml(written("marked.xml"), &error);
+    ASSERT_TRUE(marked) << error.toStdString();
+    ASSERT_TRUE(marked->texts(1).contains(QStringLiteral("  A  B & <c> \"d\"\te  f ")))
+        << marked->texts(1).join('|').toStdString();
+
+    // Wrapped names (a cell of several lines) over a few pages, and the customer list
+    // spilled, whole and in a range.
+    const PageDocument objects = everyObject(qint64(1) << 40);
+    const struct {
+        const char* name;
+        const PageDocument* d;
+        int first, last;
+    } cases[] = {{"objects", &objects, 0, 0}, {"marked", &*marked, 0, 0}, {"range", &*marked, 2, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = written(QStringLiteral("%1.odt").arg(c.name));
+        ASSERT_TRUE(c.d->writeOdt(path, &error, c.first, c.last)) << error.toStdString();
+        QStringList stored;
+        const auto entries = unzipped(read(path), &stored);
+        ASSERT_EQ(entries.size(), 4);
+        EXPECT_EQ(entries[0], std::pair(QStringLiteral("mimetype"), QByteArray("application/vnd.oasis.opendocument.text")));
+        EXPECT_EQ(stored, (QStringList{"mimetype", "META-INF/manifest.xml"}));
+        EXPECT_EQ(entries[3].first, QStringLiteral("content.xml"));
+        const QVector<ReadTable> tables = tablesOf(entries[3].second);
+        int t = 0;
+        for (int i = 0; i < c.d->pageCount(); ++i) {
+            const Page p = c.d->page(i);
+            if (c.first > 0 && (p.number < c.first || p.number > c.last)) continue;
+            const auto rows = pageRows(p);
+            if (rows.isEmpty()) continue;
+            ASSERT_LT(t, tables.size()) << i;
+            const ReadTable& table = tables[t];
+            EXPECT_EQ(table.newPage, t > 0) << i;
+            QVector<QVector<std::pair<QString, bool>>> filled;
+            for (const auto& row : table.rows) {
+                EXPECT_EQ(row.size(), table.columns) << i;
+                filled << QVector<std::pair<QString, bool>>();
+                for (const auto& cell : row)
+                    if (!cell.first.isEmpty()) filled.last() << cell;
+            }
+            EXPECT_EQ(filled, rows) << "page " << i;
+            ++t;
+        }
+        EXPECT_EQ(t, tables.size());
+        EXPECT_GT(t, c.first > 0 ? 2 : 3);
+    }
+    if (QFile::exists("/usr/bin/unzip")) {
+        EXPECT_EQ(QProcess::execute("/usr/bin/unzip", {"-tqq", written("marked.odt")}), 0);
+    }
+
+    // A disk that fills in the middle of the body or at its very last byte (the zip's
+    // directory) fails the conversion and keeps the old file of the name.
+    const qint64 whole = QFileInfo(written("marked.odt")).size();
+    QDir(out.path()).removeRecursively();
+    QDir().mkpath(out.path());
+    for (const qint64 allowed : {whole / 2, whole - 1}) {
+        const QString path = written("full.odt");
+        put(path, "before");
+        filefault::fillDisk(out.path(), allowed);
+        EXPECT_FALSE(marked->writeOdt(path, &error)) << allowed;
+        filefault::clear();
+        EXPECT_EQ(error, path + ": " + diskFullText()) << allowed;
+        EXPECT_EQ(read(path), QByteArray("before")) << allowed;
+        EXPECT_EQ(QDir(out.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"full.odt"}) << allowed;
     }
 }
 
