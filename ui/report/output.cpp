@@ -1,5 +1,7 @@
 #include "output.h"
 
+#include "pagelist.h"
+
 #include "services/report/barcode.h"
 
 #include "services/env.h"
@@ -407,39 +409,44 @@ RenderResult printReport(const Report& report, db::Cursor& cursor, QPrinter& pri
     const int source = printerValue(report.layout(), "DEFAULTSOURCE").toInt();
     if (source > 0) printer.setPaperSource(paperSourceOf(source, savedSource));
     const QString what = printer.printerName().isEmpty() ? QStringLiteral("printer") : printer.printerName();
-    // The pages are laid out whole before the job begins: a job once begun cannot
-    // always be taken back (a spooled job goes out as its painter ends), so a 取消
-    // or a failure while the rows are read prints nothing.
-    class KeptPages : public PageSink {
-    public:
-        bool page(const Page& page) override {
-            pages.push_back(page);
-            return true;
-        }
-        std::vector<Page> pages;
-    } kept;
-    RenderResult r = report.render(cursor, kept, options);
-    if (r.ok) {
-        DeviceSink sink(
-            printer, [&printer] { return printer.newPage(); }, what);
-        bool begun = false;
-        for (size_t i = 0; i < kept.pages.size() && r.ok; ++i) {
+    DeviceSink sink(
+        printer, [&printer] { return printer.newPage(); }, what);
+    RenderResult r;
+    bool begun = false;
+    if (!printer.outputFileName().isEmpty()) {
+        // A printer that writes a file takes the pages as they are laid out: a job
+        // that does not end leaves no part of its file.
+        r = report.render(cursor, sink, options);
+        begun = r.emitted > 0;
+    } else {
+        // A job once begun on a printer of the system cannot be taken back (a spooled
+        // job goes out as its painter ends), so its pages are laid out whole first and
+        // a 取消 or a failure while the rows are read prints nothing. They are kept
+        // packed as the preview keeps them (a long report in a spill file in the temp
+        // folder), not as whole object trees in memory.
+        const PageDocument kept =
+            PageDocument::render(std::shared_ptr<const Report>(&report, [](const Report*) {}), cursor, options, &r);
+        for (int i = 0; i < kept.pageCount() && r.ok; ++i) {
             // 取消 while the pages go to the printer stops the job where the printer can.
-            if (!stepLongWork(qint64(i), qint64(kept.pages.size()))) {
+            if (!stepLongWork(qint64(i), qint64(kept.pageCount()))) {
                 r.ok = false;
                 r.canceled = true;
                 r.error = zhEn(QStringLiteral("已取消"), QStringLiteral("canceled"));
-            } else if (!sink.page(kept.pages[i])) {
+                break;
+            }
+            const Page page = kept.page(i);
+            if (!kept.readError().isEmpty()) {
+                r = withError(r, kept.readError());
+            } else if (!sink.page(page)) {
                 r = withError(r, sink.error());
             } else {
                 begun = true;
             }
         }
-        if (!r.ok) printer.abort();
-        if (!sink.finish() && r.ok) r = withError(r, what + ": the print job did not end");
-        // A printer that writes a file keeps no part of a job that did not end.
-        if (!r.ok && !printer.outputFileName().isEmpty() && begun) QFile::remove(printer.outputFileName());
     }
+    if (!r.ok && begun) printer.abort();
+    if (!sink.finish() && r.ok) r = withError(r, what + ": the print job did not end");
+    if (!r.ok && begun && !printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
     if (r.ok && printer.printerState() == QPrinter::Error) r = withError(r, what + ": the printer reported an error");
     printer.setPageLayout(savedLayout);
     printer.setFullPage(savedFullPage);
