@@ -42,7 +42,6 @@ FieldSpec keyBox(const QString& name, const QString& caption, const QString& fie
     return kBoxes.key(name, caption, field, picker, table, key, row, column, field == "otradeno" ? 15 : 10);
 }
 
-const fw::CodeList kStaffCodes{"sales_cv", {"salesno", "salesname"}};
 using fw::gridColumn;
 
 }  // namespace
@@ -182,11 +181,14 @@ const fw::DocumentSpec& returnDocument() {
                                  .unit = QStringLiteral("小時")},
                             },
                             reservations::departmentRow(kBoxes, "Fgetkey5", "Text13", 8),
+                            reservations::staffPair(kBoxes, {.key = "Fgetkey6",
+                                                             .name = "Text14",
+                                                             .row = 9,
+                                                             .field = "psalesno",
+                                                             .codeCaption = QStringLiteral("經辦人員"),
+                                                             .nameCaption = QStringLiteral("經辦名稱")}),
+                            reservations::staffPair(kBoxes, {.key = "Fgetkey7", .name = "Text15", .row = 10}),
                             {
-                                keyBox("Fgetkey6", QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno", 9, 0),
-                                kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaffCodes, 9, 1),
-                                keyBox("Fgetkey7", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10, 0),
-                                kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaffCodes, 10, 1),
                                 {.name = "Text12",
                                  .caption = QStringLiteral("備        註"),
                                  .source = kReturnHeader + ".remark",

@@ -54,8 +54,6 @@ FieldSpec box(const QString& name, const QString& caption, const QString& field,
     return kFields.text(name, caption, field, row, column, width);
 }
 
-const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-
 // Whether another rental than `tradeno` names the reservation.
 bool namedByAnotherRental(db::Database& db, const QString& rsalcno, const QString& tradeno) {
     return db.scalar("SELECT COUNT(*) FROM rc.routp WHERE rsalcno = ?1 AND tradeno <> ?2", {rsalcno.trimmed(), tradeno.trimmed()})
@@ -204,8 +202,9 @@ const fw::DocumentSpec& rentalDocument() {
                 {
                     reservations::customerAddress(kFields, "Text7", 3),
                     reservations::sexOption(kFields, QStringLiteral("性　　別"), 3, 2),
-                    kFields.key("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0, 12),
-                    kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
+                },
+                reservations::staffPair(kFields, {.key = "Fgetkey3", .name = "Text8", .row = 4, .keyWidth = 12, .nameWidth = 14}),
+                {
                     {.name = "Text9",
                      .caption = QStringLiteral("證件類別"),
                      .source = kRentalOutHeader + ".idname",

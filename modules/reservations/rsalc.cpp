@@ -79,8 +79,6 @@ FieldSpec markDate(int n, int row) {
             .width = 10};
 }
 
-const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-
 }  // namespace
 
 // ---------------------------------------------------------------- rules over the reservation
@@ -171,9 +169,8 @@ const fw::DocumentSpec& reservationDocument() {
                 {
                     customerAddress(kBoxes, "Text6", 3),
                     sexOption(kBoxes, QStringLiteral("性　　別"), 3, 2),
-                    keyBox("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", 4, 0),
-                    lookup("Text7", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1),
                 },
+                staffPair(kBoxes, {.key = "Fgetkey3", .name = "Text7", .row = 4}),
                 departmentRow(kBoxes, "Fgetkey4", "Text8", 5),
                 {
                     {.name = "Text9",

@@ -78,4 +78,11 @@ fw::FieldSpec vehicleKey(const fw::DocumentFields& f, const QString& name, const
     return f.key(name, caption, "carno", "seekctmr", "ctmr", "carno", row, column, width);
 }
 
+QVector<fw::FieldSpec> staffPair(const fw::DocumentFields& f, const StaffPair& s) {
+    fw::FieldSpec key = f.key(s.key, s.codeCaption, s.field, "seeksales", "sales", "salesno", s.row, s.column, s.keyWidth);
+    if (!s.exitCondition.isEmpty()) key.props.insert("pexitcond", s.exitCondition);
+    return {key,
+            f.name(s.name, s.nameCaption, s.field, {"sales_cv", {"salesno", "salesname"}}, s.row, s.column + 1, s.nameWidth)};
+}
+
 }  // namespace zv::reservations
