@@ -1,8 +1,8 @@
 #pragma once
-// The blocks of fields the reservation, the rental, the return and the counter's
-// quick windows show alike: the customer's rows, the agreed period, the sex and the
-// vehicle's code and the staff member. Each window places them with its own rows, box names and
-// captions.
+// The blocks of fields the document windows and the counter's quick windows show
+// alike: the customer's rows, the agreed period, the sex, the vehicle's code, the
+// staff member and the remark. Each window places them with its own rows, box names
+// and captions.
 #include "framework/document/docparts.h"
 
 #include <optional>
@@ -78,5 +78,8 @@ struct StaffPair {
     QString exitCondition;  // the code box's own check on leaving it, when it has one
 };
 QVector<fw::FieldSpec> staffPair(const fw::DocumentFields& f, const StaffPair& s);
+
+// The remark over the whole row on `row`, with the phrases.
+fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name, int row);
 
 }  // namespace zv::reservations
