@@ -191,13 +191,7 @@ const fw::DocumentSpec& returnDocument() {
                             {
                                 reservations::remarkWithPhrases(kBoxes, "Text12", 11),
                                 kBoxes.money("Text20", QStringLiteral("金額小計"), "amount", 4, 2, true),
-                                {.name = "Opkey2",
-                                 .caption = QStringLiteral("加  值  稅"),
-                                 .source = kReturnHeader + ".taxmark",
-                                 .kind = FieldKind::Option,
-                                 .row = 5,
-                                 .column = 2,
-                                 .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                                reservations::taxOption(kBoxes, 5, 2),
                                 kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
                                 kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
                                 // The amounts of the rental returned, beside the totals.

@@ -93,4 +93,11 @@ fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name
     return r;
 }
 
+fw::FieldSpec taxOption(const fw::DocumentFields& f, int row, int column) {
+    fw::FieldSpec t = f.text("Opkey2", QStringLiteral("加  值  稅"), "taxmark", row, column);
+    t.kind = fw::FieldKind::Option;
+    t.options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")};
+    return t;
+}
+
 }  // namespace zv::reservations

@@ -1,8 +1,8 @@
 #pragma once
 // The blocks of fields the document windows and the counter's quick windows show
 // alike: the customer's rows, the agreed period, the sex, the vehicle's code, the
-// staff member and the remark. Each window places them with its own rows, box names
-// and captions.
+// staff member, the remark and the tax option. Each window places them with its own
+// rows, box names and captions.
 #include "framework/document/docparts.h"
 
 #include <optional>
@@ -81,5 +81,8 @@ QVector<fw::FieldSpec> staffPair(const fw::DocumentFields& f, const StaffPair& s
 
 // The remark over the whole row on `row`, with the phrases.
 fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name, int row);
+
+// The option group Opkey2 of the tax: 三聯, 二聯, 零稅.
+fw::FieldSpec taxOption(const fw::DocumentFields& f, int row, int column);
 
 }  // namespace zv::reservations
