@@ -8,6 +8,7 @@
 #include "modules/shared/docrules.h"
 
 #include "framework/document/docparts.h"
+#include "framework/document/fieldblocks.h"
 #include "framework/document/docprint.h"
 #include "framework/registry/windowdeclarations.h"
 #include "framework/controls/windowregistry.h"
@@ -149,9 +150,6 @@ const fw::DocumentSpec& claimDocument() {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         FieldSpec reason = kClaimBoxes.text("Text11", QStringLiteral("索賠原因"), "debtrem", 7, 0, 60);
         reason.span = 3;
-        FieldSpec staff =
-            kClaimBoxes.key("Fgetkey6", QStringLiteral("經辦人員"), "salesno", "seeksales", "sales", "salesno", 6, 1);
-        staff.props.insert("pexitcond", ".t.");  // not checked
         fw::EntrySpec s{
             .name = "rcdebt",
             .caption = QStringLiteral("汽車索賠管理系統"),
@@ -159,7 +157,7 @@ const fw::DocumentSpec& claimDocument() {
             .details = {kClaimLines},
             .key = "tradeno",
             .keyCaption = QStringLiteral("索賠單號"),
-            .fields =
+            .fields = fw::joined({
                 {
                     kClaimBoxes.date("Text1", QStringLiteral("建檔日期"), "datadate", 0, 0),
                     kClaimBoxes.text("Text2", QStringLiteral("建檔時間"), "dtime", 0, 1, 5),
@@ -175,9 +173,15 @@ const fw::DocumentSpec& claimDocument() {
                     kClaimBoxes.name("Text8", QStringLiteral("車輛廠牌"), "carno", {"ctmr_sv", {"carno", "carbrand"}}, 5, 1),
                     kClaimBoxes.name("Text9", QStringLiteral("車輛型別"), "carno", {"ctmr_sv", {"carno", "carsize"}}, 5, 2),
                     reservations::departmentKey(kClaimBoxes, "Fgetkey5", 6, 0),
-                    staff,
-                    kClaimBoxes.name("Text10", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 6,
-                                     2),
+                },
+                reservations::staffPair(kClaimBoxes, {.key = "Fgetkey6",
+                                                      .name = "Text10",
+                                                      .row = 6,
+                                                      .column = 1,
+                                                      .codeCaption = QStringLiteral("經辦人員"),
+                                                      .nameCaption = QStringLiteral("經辦名稱"),
+                                                      .exitCondition = ".t."}),  // not checked
+                {
                     reason,
                     {.name = "Check1",
                      .caption = QStringLiteral("已結案"),
@@ -191,6 +195,7 @@ const fw::DocumentSpec& claimDocument() {
                     kClaimBoxes.money("Text16", QStringLiteral("合計金額"), "tamount", 9, 2, true),
                     kClaimBoxes.memo("Textget1", QStringLiteral("備　註"), "remark", 10),
                 },
+            }),
             .keyPicker = "seekrcdebt",
             .grids = {{.source = kClaimLines,
                        .columns =

@@ -7,6 +7,7 @@
 #include "modules/shared/docrules.h"
 
 #include "framework/document/docparts.h"
+#include "framework/document/fieldblocks.h"
 #include "framework/registry/windowdeclarations.h"
 #include "framework/controls/windowregistry.h"
 #include "framework/windows/browsewindow.h"
@@ -93,9 +94,6 @@ const fw::DocumentSpec& ticketDocument() {
         customer.props.insert("pexitcond", ".w.");
         customer.button = {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
-        FieldSpec staff =
-            kPenaltyBoxes.key("Fgetkey4", QStringLiteral("經辦代號"), "salesno", "seeksales", "sales", "salesno", 2, 0);
-        staff.props.insert("pexitcond", ".w.");
         FieldSpec facts = kPenaltyBoxes.memo("Textget1", QStringLiteral("舉發事實"), "atvmemo", 9);
         FieldSpec closing = kPenaltyBoxes.text("Text18", QStringLiteral("結案說明"), "okrem", 11, 0, 60);
         closing.span = 3;
@@ -105,7 +103,7 @@ const fw::DocumentSpec& ticketDocument() {
             .header = kPenaltyTable,
             .key = "tradeno",
             .keyCaption = QStringLiteral("罰單單號"),
-            .fields =
+            .fields = fw::joined({
                 {
                     kPenaltyBoxes.date("Text1", QStringLiteral("接單日期"), "datadate", 0, 0),
                     rental,
@@ -113,9 +111,14 @@ const fw::DocumentSpec& ticketDocument() {
                     kPenaltyBoxes.text("Text3", QStringLiteral("客戶姓名"), "ctmname", 1, 0, 24),
                     customer,
                     reservations::sexOption(kPenaltyBoxes, QStringLiteral("性別"), 1, 2),
-                    staff,
-                    kPenaltyBoxes.name("Text4", QStringLiteral("經辦名稱"), "salesno", {"sales_cv", {"salesno", "salesname"}}, 2,
-                                       1),
+                },
+                reservations::staffPair(kPenaltyBoxes, {.key = "Fgetkey4",
+                                                        .name = "Text4",
+                                                        .row = 2,
+                                                        .codeCaption = QStringLiteral("經辦代號"),
+                                                        .nameCaption = QStringLiteral("經辦名稱"),
+                                                        .exitCondition = ".w."}),
+                {
                     withAddressPad(kPenaltyBoxes.text("Text5", QStringLiteral("客戶地址"), "addressc", 3, 0, 44), 2),
                     kPenaltyBoxes.text("Text6", QStringLiteral("電　　話"), "tel1", 4, 0, 14),
                     kPenaltyBoxes.text("Text7", QStringLiteral("行　　動"), "mobtel", 4, 1, 14),
@@ -140,6 +143,7 @@ const fw::DocumentSpec& ticketDocument() {
                     photo(1, 12, 0),
                     photo(2, 12, 1),
                 },
+            }),
             .keyPicker = "seekrpu",
             .query = "rpusfmt",
             .browse = "lookrpubrs",

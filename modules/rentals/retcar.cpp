@@ -42,7 +42,6 @@ FieldSpec keyBox(const QString& name, const QString& caption, const QString& fie
     return kBoxes.key(name, caption, field, picker, table, key, row, column, field == "otradeno" ? 15 : 10);
 }
 
-const fw::CodeList kStaffCodes{"sales_cv", {"salesno", "salesname"}};
 using fw::gridColumn;
 
 }  // namespace
@@ -182,26 +181,17 @@ const fw::DocumentSpec& returnDocument() {
                                  .unit = QStringLiteral("小時")},
                             },
                             reservations::departmentRow(kBoxes, "Fgetkey5", "Text13", 8),
+                            reservations::staffPair(kBoxes, {.key = "Fgetkey6",
+                                                             .name = "Text14",
+                                                             .row = 9,
+                                                             .field = "psalesno",
+                                                             .codeCaption = QStringLiteral("經辦人員"),
+                                                             .nameCaption = QStringLiteral("經辦名稱")}),
+                            reservations::staffPair(kBoxes, {.key = "Fgetkey7", .name = "Text15", .row = 10}),
                             {
-                                keyBox("Fgetkey6", QStringLiteral("經辦人員"), "psalesno", "seeksales", "sales", "salesno", 9, 0),
-                                kBoxes.name("Text14", QStringLiteral("經辦名稱"), "psalesno", kStaffCodes, 9, 1),
-                                keyBox("Fgetkey7", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 10, 0),
-                                kBoxes.name("Text15", QStringLiteral("業務名稱"), "salesno", kStaffCodes, 10, 1),
-                                {.name = "Text12",
-                                 .caption = QStringLiteral("備        註"),
-                                 .source = kReturnHeader + ".remark",
-                                 .kind = FieldKind::Input,
-                                 .row = 11,
-                                 .props = {{"penablephrase", true}},
-                                 .span = 3},
+                                reservations::remarkWithPhrases(kBoxes, "Text12", 11),
                                 kBoxes.money("Text20", QStringLiteral("金額小計"), "amount", 4, 2, true),
-                                {.name = "Opkey2",
-                                 .caption = QStringLiteral("加  值  稅"),
-                                 .source = kReturnHeader + ".taxmark",
-                                 .kind = FieldKind::Option,
-                                 .row = 5,
-                                 .column = 2,
-                                 .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                                reservations::taxOption(kBoxes, 5, 2),
                                 kBoxes.money("Text21", QStringLiteral("稅　　金"), "tax", 6, 2, false),
                                 kBoxes.money("Text22", QStringLiteral("加收合計"), "tamount", 7, 2, true),
                                 // The amounts of the rental returned, beside the totals.

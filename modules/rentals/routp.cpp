@@ -54,8 +54,6 @@ FieldSpec box(const QString& name, const QString& caption, const QString& field,
     return kFields.text(name, caption, field, row, column, width);
 }
 
-const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-
 // Whether another rental than `tradeno` names the reservation.
 bool namedByAnotherRental(db::Database& db, const QString& rsalcno, const QString& tradeno) {
     return db.scalar("SELECT COUNT(*) FROM rc.routp WHERE rsalcno = ?1 AND tradeno <> ?2", {rsalcno.trimmed(), tradeno.trimmed()})
@@ -204,8 +202,9 @@ const fw::DocumentSpec& rentalDocument() {
                 {
                     reservations::customerAddress(kFields, "Text7", 3),
                     reservations::sexOption(kFields, QStringLiteral("性　　別"), 3, 2),
-                    kFields.key("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", "salesno", 4, 0, 12),
-                    kFields.name("Text8", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1, 14),
+                },
+                reservations::staffPair(kFields, {.key = "Fgetkey3", .name = "Text8", .row = 4, .keyWidth = 12, .nameWidth = 14}),
+                {
                     {.name = "Text9",
                      .caption = QStringLiteral("證件類別"),
                      .source = kRentalOutHeader + ".idname",
@@ -222,21 +221,9 @@ const fw::DocumentSpec& rentalDocument() {
                      .row = 5,
                      .column = 2,
                      .button = {.name = "Photobtn", .caption = "...", .tip = QStringLiteral("證件資料瀏覽")}},
-                    {.name = "Text12",
-                     .caption = QStringLiteral("備        註"),
-                     .source = kRentalOutHeader + ".remark",
-                     .kind = FieldKind::Input,
-                     .row = 6,
-                     .props = {{"penablephrase", true}},
-                     .span = 3},
+                    reservations::remarkWithPhrases(kFields, "Text12", 6),
                     kFields.money("Text20", QStringLiteral("金額小計"), "amount", 7, 0, true),
-                    {.name = "Opkey2",
-                     .caption = QStringLiteral("加  值  稅"),
-                     .source = kRentalOutHeader + ".taxmark",
-                     .kind = FieldKind::Option,
-                     .row = 7,
-                     .column = 1,
-                     .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                    reservations::taxOption(kFields, 7, 1),
                     kFields.money("Text21", QStringLiteral("稅　　金"), "tax", 8, 0, false),
                     kFields.money("Text22", QStringLiteral("合計金額"), "tamount", 8, 1, true),
                 },

@@ -79,8 +79,6 @@ FieldSpec markDate(int n, int row) {
             .width = 10};
 }
 
-const fw::CodeList kStaff{"sales_cv", {"salesno", "salesname"}};
-
 }  // namespace
 
 // ---------------------------------------------------------------- rules over the reservation
@@ -171,18 +169,11 @@ const fw::DocumentSpec& reservationDocument() {
                 {
                     customerAddress(kBoxes, "Text6", 3),
                     sexOption(kBoxes, QStringLiteral("性　　別"), 3, 2),
-                    keyBox("Fgetkey3", QStringLiteral("業務代號"), "salesno", "seeksales", "sales", 4, 0),
-                    lookup("Text7", QStringLiteral("業務名稱"), "salesno", kStaff, 4, 1),
                 },
+                staffPair(kBoxes, {.key = "Fgetkey3", .name = "Text7", .row = 4}),
                 departmentRow(kBoxes, "Fgetkey4", "Text8", 5),
                 {
-                    {.name = "Text9",
-                     .caption = QStringLiteral("備        註"),
-                     .source = kHeader + ".remark",
-                     .kind = FieldKind::Input,
-                     .row = 6,
-                     .props = {{"penablephrase", true}},
-                     .span = 3},
+                    remarkWithPhrases(kBoxes, "Text9", 6),
                     markBox(0, QStringLiteral("已  確  認"), 7),
                     markDate(0, 7),
                     markBox(1, QStringLiteral("已  取  消"), 8),
@@ -190,13 +181,7 @@ const fw::DocumentSpec& reservationDocument() {
                     markBox(2, QStringLiteral("已  取  車"), 9),
                     markDate(2, 9),
                     money("Text20", QStringLiteral("金額小計"), "amount", 7, 2, true),
-                    {.name = "Opkey2",
-                     .caption = QStringLiteral("加  值  稅"),
-                     .source = kHeader + ".taxmark",
-                     .kind = FieldKind::Option,
-                     .row = 8,
-                     .column = 2,
-                     .options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")}},
+                    taxOption(kBoxes, 8, 2),
                     money("Text21", QStringLiteral("稅　　金"), "tax", 9, 2, false),
                     money("Text22", QStringLiteral("合計金額"), "tamount", 10, 2, true),
                     // 租車資料

@@ -78,4 +78,26 @@ fw::FieldSpec vehicleKey(const fw::DocumentFields& f, const QString& name, const
     return f.key(name, caption, "carno", "seekctmr", "ctmr", "carno", row, column, width);
 }
 
+QVector<fw::FieldSpec> staffPair(const fw::DocumentFields& f, const StaffPair& s) {
+    fw::FieldSpec key = f.key(s.key, s.codeCaption, s.field, "seeksales", "sales", "salesno", s.row, s.column, s.keyWidth);
+    if (!s.exitCondition.isEmpty()) key.props.insert("pexitcond", s.exitCondition);
+    return {key,
+            f.name(s.name, s.nameCaption, s.field, {"sales_cv", {"salesno", "salesname"}}, s.row, s.column + 1, s.nameWidth)};
+}
+
+fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name, int row) {
+    fw::FieldSpec r = f.text(name, QStringLiteral("備        註"), "remark", row, 0);
+    r.kind = fw::FieldKind::Input;
+    r.props = {{"penablephrase", true}};
+    r.span = 3;
+    return r;
+}
+
+fw::FieldSpec taxOption(const fw::DocumentFields& f, int row, int column) {
+    fw::FieldSpec t = f.text("Opkey2", QStringLiteral("加  值  稅"), "taxmark", row, column);
+    t.kind = fw::FieldKind::Option;
+    t.options = {QStringLiteral("三聯"), QStringLiteral("二聯"), QStringLiteral("零稅")};
+    return t;
+}
+
 }  // namespace zv::reservations

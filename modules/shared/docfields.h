@@ -1,7 +1,8 @@
 #pragma once
-// The blocks of fields the reservation, the rental, the return and the counter's
-// quick windows show alike: the customer's rows, the agreed period, the sex and the
-// vehicle's code. Each window places them with its own rows, box names and captions.
+// The blocks of fields the document windows and the counter's quick windows show
+// alike: the customer's rows, the agreed period, the sex, the vehicle's code, the
+// staff member, the remark and the tax option. Each window places them with its own
+// rows, box names and captions.
 #include "framework/document/docparts.h"
 
 #include <optional>
@@ -61,5 +62,27 @@ QVector<fw::FieldSpec> departmentRow(const fw::DocumentFields& f, const QString&
 // The vehicle's code with its picker.
 fw::FieldSpec vehicleKey(const fw::DocumentFields& f, const QString& name, const QString& caption, int row, int column,
                          int width = 10);
+
+// The staff member's code with the staff picker, and beside it (one column on) the
+// name the staff list holds for the code in `field`.
+struct StaffPair {
+    QString key;   // the code's box: "Fgetkey3"
+    QString name;  // the name's box: "Text8"
+    int row = 0;
+    int column = 0;
+    QString field = QStringLiteral("salesno");
+    QString codeCaption = QStringLiteral("業務代號");
+    QString nameCaption = QStringLiteral("業務名稱");
+    int keyWidth = 10;
+    int nameWidth = 16;
+    QString exitCondition;  // the code box's own check on leaving it, when it has one
+};
+QVector<fw::FieldSpec> staffPair(const fw::DocumentFields& f, const StaffPair& s);
+
+// The remark over the whole row on `row`, with the phrases.
+fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name, int row);
+
+// The option group Opkey2 of the tax: 三聯, 二聯, 零稅.
+fw::FieldSpec taxOption(const fw::DocumentFields& f, int row, int column);
 
 }  // namespace zv::reservations
