@@ -397,6 +397,9 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
         if (calendar && b.tip.isEmpty()) b.tip = QStringLiteral("萬年曆");
         QAbstractButton* button = makeButton(b);
         if (calendar && b.caption.isEmpty()) button->setIcon(calendarIcon());
+        // The calendar and the clock pick the box's value: pressed, they leave its typing to the pick.
+        if (calendar || b.picture == &clockIcon)
+            if (auto* box = dynamic_cast<BoundLineEdit*>(fieldBox(w))) box->addPickButton(button);
         // Connected before the window's own steps: where the focus was when it was pressed.
         connect(button, &QAbstractButton::clicked, this, [this] { focusBeforeButton_ = window()->focusWidget(); });
         onAction(button, &QAbstractButton::clicked, this, [this, f, calendar] {
