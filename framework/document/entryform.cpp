@@ -73,8 +73,11 @@ public:
     void showFocus(QWidget* now) {
         const int room = viewport()->height() - 16;
         if (showWithLines(now, room)) return;
+        // The widget's own rectangle: the pane's own way shows only the cursor of a
+        // box that has one (a memo box scrolled in to its caret line alone).
         if (now->height() <= room) {
-            ensureWidgetVisible(now, 8, 8);
+            const QRect whole(now->mapTo(widget(), QPoint(0, 0)), now->size());
+            ensureVisible(whole.center().x(), whole.center().y(), whole.width() / 2 + 8, whole.height() / 2 + 8);
             return;
         }
         QRect r(now->mapTo(widget(), QPoint(0, 0)), QSize(now->width(), room));
