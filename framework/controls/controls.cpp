@@ -13,6 +13,7 @@
 #include "services/text.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <QAbstractItemView>
 #include <QApplication>
@@ -26,6 +27,31 @@
 #include <QValidator>
 
 namespace zv::fw {
+
+namespace {
+// Runs `f` once the events now waiting are handled, each time the mouse button or
+// the key that pressed `button` is let go.
+class AfterRelease : public QObject {
+public:
+    AfterRelease(QAbstractButton* button, QObject* context, std::function<void()> f)
+        : QObject(button), context_(context), f_(std::move(f)) {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease)
+            QTimer::singleShot(0, this, [this] {
+                if (context_) f_();
+            });
+        return false;
+    }
+
+private:
+    QPointer<QObject> context_;
+    std::function<void()> f_;
+};
+}  // namespace
 
 void applyInputGate(QWidget* w, bool allowed) {
     w->setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
@@ -550,9 +576,9 @@ void BoundLineEdit::addPickButton(QAbstractButton* button) {
     // else, the box being left for it).
     button->setFocusPolicy(Qt::StrongFocus);
     connect(button, &QAbstractButton::pressed, this, [this] { picking_ = true; });
-    // The click's own steps run as the button is released; after them the typing
-    // left in the box counts again (a save then says why it is refused).
-    connect(button, &QAbstractButton::released, this, [this] { QTimer::singleShot(0, this, [this] { picking_ = false; }); });
+    // The click's own steps run as the button is let go (on it or off it); after them
+    // the typing left in the box counts again (a save then says why it is refused).
+    new AfterRelease(button, this, [this] { picking_ = false; });
 }
 
 void BoundLineEdit::keepFocus() { keepFocus(text()); }

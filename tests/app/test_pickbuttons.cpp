@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <algorithm>
+#include <memory>
 #include <optional>
 
 using namespace zv;
@@ -159,6 +160,42 @@ TEST_F(PickButtons, ThePickerOpensOverRefusedTypingAndItsChoiceOrNoneIsTaken) {
     }
     EXPECT_GE(clocks, 6);
     EXPECT_GE(calendars, 6);
+}
+
+// Pressed and let go off the button (no click, no picker), the button leaves the
+// typing in the box unchecked: the save still refuses it there.
+TEST_F(PickButtons, APressLetGoOffTheButtonLeavesTheTypingForTheSaveToRefuse) {
+    fw::EntryForm* f = test::openEntryWindow("retcar", {2, 1, ""});
+    ASSERT_TRUE(f);
+    if (f->condflag() != fw::kAdding) f->bar()->click(fw::CmdMenu::New);
+    settle();
+    const QVector<Beside> beside = pickerButtons(*f);
+    const auto b = std::find_if(beside.begin(), beside.end(), [](const Beside& x) { return x.clock; });
+    ASSERT_NE(b, beside.end());
+    db::Cursor& header = f->session().at(b->field->source.section('.', 0, 0));
+    const QString column = b->field->source.section('.', 1);
+    b->box->setFocus(Qt::TabFocusReason);
+    settle();
+    const QVariant before = header.value(column);
+    typeInto(b->box, "1");
+    auto opened = std::make_shared<int>(0);
+    ui->onDialog("gettime", [opened](QDialog&) { return ++*opened, 0; });
+    QTest::mousePress(b->button, Qt::LeftButton);
+    QTest::mouseRelease(b->button, Qt::LeftButton, {}, QPoint(-20, -20));
+    settle();
+    EXPECT_EQ(*opened, 0);
+    EXPECT_EQ(b->box->displayText(), "1 :  ");
+    const size_t shown = ui->shown.size();
+    QTest::mouseClick(f->bar()->button(fw::CmdMenu::Save), Qt::LeftButton);
+    settle();
+    EXPECT_TRUE(refusedSince(shown)) << "no message";
+    EXPECT_EQ(QApplication::focusWidget(), b->box);
+    EXPECT_EQ(b->box->displayText(), "1 :  ");
+    EXPECT_EQ(header.value(column), before);
+    EXPECT_EQ(f->condflag(), fw::kAdding);
+    f->bar()->click(fw::CmdMenu::Undo);
+    f->release();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }  // namespace
