@@ -13,8 +13,10 @@
 #include "services/text.h"
 
 #include <algorithm>
+#include <functional>
 #include <utility>
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -25,6 +27,31 @@
 #include <QValidator>
 
 namespace zv::fw {
+
+namespace {
+// Runs `f` once the events now waiting are handled, each time the mouse button or
+// the key that pressed `button` is let go.
+class AfterRelease : public QObject {
+public:
+    AfterRelease(QAbstractButton* button, QObject* context, std::function<void()> f)
+        : QObject(button), context_(context), f_(std::move(f)) {
+        button->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override {
+        if (e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::KeyRelease)
+            QTimer::singleShot(0, this, [this] {
+                if (context_) f_();
+            });
+        return false;
+    }
+
+private:
+    QPointer<QObject> context_;
+    std::function<void()> f_;
+};
+}  // namespace
 
 void applyInputGate(QWidget* w, bool allowed) {
     w->setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
@@ -458,6 +485,15 @@ void BoundLineEdit::showValue(const QVariant& v) {
     const bool number = v.metaType() == QMetaType::fromType<Decimal>() || v.metaType().id() == QMetaType::LongLong;
     setAlignment(number ? Qt::AlignRight | Qt::AlignVCenter : Qt::AlignLeft | Qt::AlignVCenter);
     const QString shown = shownNumber(v, pdecimalsat);
+    // Pressed for a pick, a button beside the box left its typing to the pick: shown
+    // again with the value it had (nothing chosen), the box keeps the typing; a value
+    // chosen replaces it.
+    if (beforePick_ && shown == beforePick_->second && inputAllowedFor(this)) {
+        if (text() != beforePick_->first) setText(beforePick_->first);
+        setModified(true);
+        return;
+    }
+    if (std::exchange(beforePick_, std::nullopt)) holdsRefused_ = false;
     // A value the window puts into the box while the clerk types elsewhere (a short
     // name made from the name, a customer's telephone copied in) is a proposal.
     const bool proposal = shown != text() && inputAllowedFor(this);
@@ -480,7 +516,10 @@ void BoundLineEdit::setInputAllowed(bool allowed) {
     allowed = allowed && !pshowonly;
     setReadOnly(!allowed);
     setFocusPolicy(allowed ? Qt::StrongFocus : Qt::NoFocus);
-    if (!allowed) holdsRefused_ = false;
+    if (!allowed) {
+        holdsRefused_ = false;
+        beforePick_.reset();
+    }
     if (!allowed && hasFocus()) clearFocus();
 }
 
@@ -495,6 +534,7 @@ bool BoundLineEdit::isEmpty() const {
 }
 
 bool BoundLineEdit::commit() {
+    beforePick_.reset();
     if (!isModified() || controlSource().isEmpty() || committing_) return true;
     // The typing as it stands before a message: the window may show its document again
     // while the message is up.
@@ -525,7 +565,21 @@ bool BoundLineEdit::commit() {
     return true;
 }
 
-bool BoundLineEdit::holdsRefusedTyping() const { return holdsRefused_ && isModified() && inputAllowedFor(this); }
+bool BoundLineEdit::holdsRefusedTyping() const {
+    // While a pick button beside the box is clicked, its pick is what replaces the typing.
+    return !picking_ && holdsRefused_ && isModified() && inputAllowedFor(this);
+}
+
+void BoundLineEdit::addPickButton(QAbstractButton* button) {
+    pickButtons_ << button;
+    // Clicked, the button takes the focus itself (the pane behind it would take it
+    // else, the box being left for it).
+    button->setFocusPolicy(Qt::StrongFocus);
+    connect(button, &QAbstractButton::pressed, this, [this] { picking_ = true; });
+    // The click's own steps run as the button is let go (on it or off it); after them
+    // the typing left in the box counts again (a save then says why it is refused).
+    new AfterRelease(button, this, [this] { picking_ = false; });
+}
 
 void BoundLineEdit::keepFocus() { keepFocus(text()); }
 
@@ -585,7 +639,14 @@ void BoundLineEdit::focusOutEvent(QFocusEvent* e) {
     // stores nothing: the field shows what the buffer holds. A message or a menu in
     // front leaves the box as it is.
     const auto r = e->reason();
-    if (inputAllowedFor(this) && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) commit();
+    // Pressed, a pick button beside the box leaves the typing to its pick, unchecked.
+    auto* to = qobject_cast<QAbstractButton*>(QApplication::focusWidget());
+    if (r == Qt::MouseFocusReason && to && pickButtons_.contains(to) && isModified() && inputAllowedFor(this)) {
+        beforePick_ = {text(), shownNumber(shown_, pdecimalsat)};
+        holdsRefused_ = true;
+    } else if (inputAllowedFor(this) && r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) {
+        commit();
+    }
     QLineEdit::focusOutEvent(e);
     // What the box shows once the clerk has been in it is theirs.
     if (r != Qt::ActiveWindowFocusReason && r != Qt::PopupFocusReason) proposed_ = false;

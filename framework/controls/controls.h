@@ -11,6 +11,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -174,6 +175,11 @@ public:
     // Whether the box still shows typing it refused (its field keeps the value it had):
     // the focus went on to a button that took it, a save must not pass it by.
     bool holdsRefusedTyping() const;
+    // A button beside the box that opens a picker for its value (the calendar, the
+    // time dialog). Pressed while the box holds typing, it leaves the typing as it
+    // stands, unchecked: a choice in the picker replaces it; with none, the typing
+    // is back in the box as the focus returns, to be put right there.
+    void addPickButton(QAbstractButton* button);
 
 protected:
     void keyPressEvent(QKeyEvent* e) override;
@@ -190,6 +196,10 @@ private:
     bool proposed_ = false;  // the window put in the value shown; the clerk has not been in the box since
     bool committing_ = false;
     bool holdsRefused_ = false;
+    QList<QPointer<QAbstractButton>> pickButtons_;
+    bool picking_ = false;  // a pick button beside the box is being clicked
+    // The typing the box held as a pick button took the focus, and the value it showed then.
+    std::optional<std::pair<QString, QString>> beforePick_;
 };
 
 }  // namespace zv::fw

@@ -73,8 +73,11 @@ public:
     void showFocus(QWidget* now) {
         const int room = viewport()->height() - 16;
         if (showWithLines(now, room)) return;
+        // The widget's own rectangle: the pane's own way shows only the cursor of a
+        // box that has one (a memo box scrolled in to its caret line alone).
         if (now->height() <= room) {
-            ensureWidgetVisible(now, 8, 8);
+            const QRect whole(now->mapTo(widget(), QPoint(0, 0)), now->size());
+            ensureVisible(whole.center().x(), whole.center().y(), whole.width() / 2 + 8, whole.height() / 2 + 8);
             return;
         }
         QRect r(now->mapTo(widget(), QPoint(0, 0)), QSize(now->width(), room));
@@ -397,6 +400,9 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
         if (calendar && b.tip.isEmpty()) b.tip = QStringLiteral("萬年曆");
         QAbstractButton* button = makeButton(b);
         if (calendar && b.caption.isEmpty()) button->setIcon(calendarIcon());
+        // The calendar and the clock pick the box's value: pressed, they leave its typing to the pick.
+        if (calendar || b.picture == &clockIcon)
+            if (auto* box = dynamic_cast<BoundLineEdit*>(fieldBox(w))) box->addPickButton(button);
         // Connected before the window's own steps: where the focus was when it was pressed.
         connect(button, &QAbstractButton::clicked, this, [this] { focusBeforeButton_ = window()->focusWidget(); });
         onAction(button, &QAbstractButton::clicked, this, [this, f, calendar] {
