@@ -11,6 +11,8 @@
 #include "tests/support/runtimefixture.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 
 #include <memory>
 
@@ -44,6 +46,21 @@ inline fw::EntryForm* openEntryWindow(const QString& name, const QVariantList& o
     QApplication::setActiveWindow(f->window());
     QApplication::processEvents();
     return f;
+}
+
+// Types into the box as the clerk does: the box is entered (its text selected), the
+// keys replace it; a '>' in the keys is the right arrow (a key list starting with it
+// places the digits after a mask's first place).
+inline void typeInto(QLineEdit* box, const QString& keys) {
+    box->setFocus(Qt::TabFocusReason);
+    QApplication::processEvents();
+    box->selectAll();
+    QTest::keyClick(box, Qt::Key_Delete);
+    QTest::keyClick(box, Qt::Key_Home);
+    for (const QChar c : keys) {
+        if (c == '>') QTest::keyClick(box, Qt::Key_Right);
+        else QTest::keyClicks(box, QString(c));
+    }
 }
 
 class AppTest : public RuntimeTest {

@@ -24,6 +24,8 @@ using namespace zv;
 
 namespace {
 
+using test::typeInto;
+
 class PickButtons : public test::AppTest {
 protected:
     // The refusal of typing among the messages shown from the one numbered `from`
@@ -60,16 +62,6 @@ QVector<Beside> pickerButtons(fw::EntryForm& f) {
         if (b && b->isVisible() && b->isEnabled()) out << Beside{&s, box, b, clock};
     }
     return out;
-}
-
-// Types into the box as the clerk does: entered, its value replaced by the keys.
-void typeInto(QLineEdit* box, const QString& keys) {
-    box->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClick(box, Qt::Key_Home);
-    QTest::keyClicks(box, keys);
 }
 
 TEST_F(PickButtons, ThePickerOpensOverRefusedTypingAndItsChoiceOrNoneIsTaken) {

@@ -30,6 +30,8 @@ using namespace zv;
 
 namespace {
 
+using test::typeInto;
+
 class TimeBoxes : public test::AppTest {
 protected:
     void SetUp() override {
@@ -75,20 +77,6 @@ QAbstractButton* saveButton(fw::EntryForm& f) {
     if (auto* q = qobject_cast<fw::QuickForm*>(&f))
         if (auto* ok = q->findChild<QAbstractButton*>("Okbtn"); ok && ok->isVisible()) return ok;
     return f.bar()->button(fw::CmdMenu::Save);
-}
-
-// Types into the box as the clerk does: the box is entered (its time selected), the
-// keys replace it; a key list starting with Home places the digits after it.
-void typeInto(QLineEdit* box, const QString& keys) {
-    box->setFocus(Qt::TabFocusReason);
-    QApplication::processEvents();
-    box->selectAll();
-    QTest::keyClick(box, Qt::Key_Delete);
-    QTest::keyClick(box, Qt::Key_Home);
-    for (const QChar c : keys) {
-        if (c == '>') QTest::keyClick(box, Qt::Key_Right);
-        else QTest::keyClicks(box, QString(c));
-    }
 }
 
 enum class Leave { Tab, Enter, Click, Save };
