@@ -92,7 +92,7 @@ const fw::DocumentSpec& ticketDocument() {
         FieldSpec customer = kPenaltyBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1);
         customer.props.insert("pexitcond", ".w.");
         customer.button = {
-            .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+            .name = "Ctmbtn", .caption = QStringLiteral("....."), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         FieldSpec staff =
             kPenaltyBoxes.key("Fgetkey4", QStringLiteral("經辦代號"), "salesno", "seeksales", "sales", "salesno", 2, 0);
         staff.props.insert("pexitcond", ".w.");
