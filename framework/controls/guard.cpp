@@ -15,6 +15,7 @@
 #include <QAbstractButton>
 #include <QPointer>
 #include <QRegularExpression>
+#include <algorithm>
 #include <QTimer>
 
 #include <stdexcept>
@@ -62,12 +63,17 @@ void reportError(const std::exception& e, const QString& action) {
     msgbox(errorMessage(e, action));
 }
 
+bool isDotsCaption(const QString& caption) {
+    return !caption.isEmpty() &&
+           std::all_of(caption.begin(), caption.end(), [](QChar c) { return c == '.' || c == QChar(0x2026); });
+}
+
 QString actionCaption(const QObject* control) {
     if (const auto* b = qobject_cast<const QAbstractButton*>(control)) {
         // "存檔(&S)", "&Save": the caption without its access key.
         static const QRegularExpression accessKey(QStringLiteral("\\(&.\\)|&(?=.)"));
         const QString caption = QString(b->text()).remove(accessKey).trimmed();
-        if (!caption.isEmpty() && caption != "..." && caption != QStringLiteral("…")) return caption;
+        if (!caption.isEmpty() && !isDotsCaption(caption)) return caption;
         if (!b->toolTip().trimmed().isEmpty()) return b->toolTip().trimmed();
     }
     // A box, or the box a part belongs to (an option group's buttons), by its caption;

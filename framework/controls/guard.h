@@ -53,6 +53,9 @@ void reportError(const std::exception& e, const QString& action);
 // access key ("存檔(&S)" is 存檔), else its tip; a box's caption; else the title
 // of its window. Never the control's internal name.
 QString actionCaption(const QObject* control);
+// A caption of dots alone ("...", ".....", "…"): a small button beside a box, named
+// by its tip rather than by its caption.
+bool isDotsCaption(const QString& caption);
 
 // Runs an action the user started from `where` (a control of a window, or nullptr)
 // and returns true when it completed. An exception (the program's own errors all

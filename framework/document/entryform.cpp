@@ -419,7 +419,7 @@ QWidget* EntryForm::placeField(const FieldSpec& f, int firstRow) {
 
 QAbstractButton* EntryForm::makeButton(const ButtonSpec& b) {
     QAbstractButton* button = nullptr;
-    if (b.picker.isEmpty() && !b.caption.isEmpty() && b.caption != "...") button = new QPushButton(b.caption, form1());
+    if (b.picker.isEmpty() && !b.caption.isEmpty() && !isDotsCaption(b.caption)) button = new QPushButton(b.caption, form1());
     else {
         button = new QToolButton(form1());
         button->setText(b.caption);

@@ -248,7 +248,7 @@ const fw::EntrySpec& messageEntry() {
             kEventFields.memo("Textget2", QStringLiteral("回　　覆"), "wksos", 12),
         };
         f[2].button = {
-            .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+            .name = "Ctmbtn", .caption = QStringLiteral("....."), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         return fw::EntrySpec{.name = "svevent",
                              .caption = QStringLiteral("留言記錄管理系統"),
                              .header = kEventTable,

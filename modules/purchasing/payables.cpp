@@ -110,7 +110,7 @@ const fw::EntrySpec& payableWriteOffEntry() {
     static const fw::EntrySpec spec = [] {
         FieldSpec supplier = key("Fgetkey2", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", "supno", 0, 1);
         supplier.button = {
-            .name = "Scmdbtn1", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("廠商資料查詢視窗"), .inputOnly = true};
+            .name = "Scmdbtn1", .caption = QStringLiteral("....."), .tip = QStringLiteral("廠商資料查詢視窗"), .inputOnly = true};
         FieldSpec cheque = money("Text11", QStringLiteral("期票金額"), "checkpay", 3, 1);
         cheque.button = {.name = "Chkbtn", .caption = QStringLiteral("票據明細"), .tip = QStringLiteral("應付票據輸入視窗")};
         FieldSpec rate{.name = "Getkey10",

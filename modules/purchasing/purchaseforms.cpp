@@ -75,7 +75,7 @@ struct HeaderBoxes {
     FieldSpec supplier(int row, const QString& tip) const {
         FieldSpec f = key("Fgetkey2", QStringLiteral("廠商代號"), "supno", "seeksup", "sup", "supno", row, 0);
         f.props.insert("pshowcol", 20);
-        f.button = {.name = "Scmdbtn1", .caption = QStringLiteral("查詢"), .tip = tip, .inputOnly = true};
+        f.button = {.name = "Scmdbtn1", .caption = QStringLiteral("....."), .tip = tip, .inputOnly = true};
         return f;
     }
     FieldSpec warehouse(const QString& caption, int row, int column) const {

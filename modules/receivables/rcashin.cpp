@@ -186,7 +186,7 @@ const fw::DocumentSpec& writeOffDocument() {
                                {"pshowrow", 4},
                                {"pshowcol", 20}},
                      .button = {.name = "Ctmbtn",
-                                .caption = QStringLiteral("查詢"),
+                                .caption = QStringLiteral("....."),
                                 .tip = QStringLiteral("客戶資料查詢"),
                                 .inputOnly = true}},
                     {.name = "Text2",

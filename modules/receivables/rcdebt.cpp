@@ -147,7 +147,7 @@ const fw::DocumentSpec& claimDocument() {
         FieldSpec customer =
             keptWhenMissing(kClaimBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1));
         customer.button = {
-            .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+            .name = "Ctmbtn", .caption = QStringLiteral("....."), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         FieldSpec reason = kClaimBoxes.text("Text11", QStringLiteral("索賠原因"), "debtrem", 7, 0, 60);
         reason.span = 3;
         fw::EntrySpec s{

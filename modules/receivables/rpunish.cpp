@@ -93,7 +93,7 @@ const fw::DocumentSpec& ticketDocument() {
         FieldSpec customer = kPenaltyBoxes.key("Fgetkey3", QStringLiteral("客戶代號"), "ctmno", "seekctm", "ctm", "ctmno", 1, 1);
         customer.props.insert("pexitcond", ".w.");
         customer.button = {
-            .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
+            .name = "Ctmbtn", .caption = QStringLiteral("....."), .tip = QStringLiteral("客戶資料查詢"), .inputOnly = true};
         FieldSpec facts = kPenaltyBoxes.memo("Textget1", QStringLiteral("舉發事實"), "atvmemo", 9);
         FieldSpec closing = kPenaltyBoxes.text("Text18", QStringLiteral("結案說明"), "okrem", 11, 0, 60);
         closing.span = 3;

@@ -18,7 +18,7 @@ struct CustomerRows {
     int text = 0;
     int row = 0;
     QString query;
-    QString queryCaption = QStringLiteral("查詢");
+    QString queryCaption = QStringLiteral(".....");
     int nameWidth = 0;  // 0: the field's
     QString phone = QStringLiteral("電        話");
     QString mobile = QStringLiteral("行        動");
