@@ -29,7 +29,6 @@ namespace zv::counter {
 
 namespace {
 
-using fw::FieldKind;
 using fw::FieldSpec;
 
 const QString kReservationHeader = QStringLiteral("rsalc_v");
@@ -145,13 +144,7 @@ const fw::EntrySpec kReservationEntry{
         reservations::periodRows(kReservationBoxes, {.text = 9, .row = 5, .rent = QStringLiteral("預租")}),
         {
             reservations::departmentKey(kReservationBoxes, "Fgetkey3", 7, 0),
-            {.name = "Text13",
-             .caption = QStringLiteral("備註"),
-             .source = kReservationHeader + ".remark",
-             .kind = FieldKind::Input,
-             .row = 8,
-             .props = {{"penablephrase", true}},
-             .span = 3},
+            reservations::remarkWithPhrases(kReservationBoxes, "Text13", 8, QStringLiteral("備註")),
             {.name = "Text15",
              .caption = QStringLiteral("應收金額"),
              .source = kReservationHeader + ".tamount",

@@ -5,6 +5,7 @@
 #include "writeoff.h"
 
 #include "modules/shared/charges.h"
+#include "modules/shared/docfields.h"
 #include "modules/shared/docrules.h"
 
 #include "framework/document/docparts.h"
@@ -73,13 +74,7 @@ const fw::DocumentSpec& prepaymentDocument() {
             .name = "Ctmbtn", .caption = QStringLiteral("查詢"), .tip = QStringLiteral("查詢客戶資料"), .inputOnly = true};
         FieldSpec cheque = kBoxes.money("Text4", QStringLiteral("期票金額"), "chkpay", 4, 1, false);
         cheque.button = {.name = "Chkbtn", .caption = QStringLiteral("票"), .tip = QStringLiteral("應收票據輸入")};
-        FieldSpec remark = {.name = "Text10",
-                            .caption = QStringLiteral("備        註"),
-                            .source = kTable + ".remark",
-                            .kind = FieldKind::Input,
-                            .row = 6,
-                            .props = {{"penablephrase", true}},
-                            .span = 3};
+        FieldSpec remark = reservations::remarkWithPhrases(kBoxes, "Text10", 6);
         fw::EntrySpec s{
             .name = "preout",
             .caption = QStringLiteral("預收款管理系統"),

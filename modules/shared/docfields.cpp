@@ -85,8 +85,8 @@ QVector<fw::FieldSpec> staffPair(const fw::DocumentFields& f, const StaffPair& s
             f.name(s.name, s.nameCaption, s.field, {"sales_cv", {"salesno", "salesname"}}, s.row, s.column + 1, s.nameWidth)};
 }
 
-fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name, int row) {
-    fw::FieldSpec r = f.text(name, QStringLiteral("備        註"), "remark", row, 0);
+fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name, int row, const QString& caption) {
+    fw::FieldSpec r = f.text(name, caption, "remark", row, 0);
     r.kind = fw::FieldKind::Input;
     r.props = {{"penablephrase", true}};
     r.span = 3;

@@ -80,7 +80,8 @@ struct StaffPair {
 QVector<fw::FieldSpec> staffPair(const fw::DocumentFields& f, const StaffPair& s);
 
 // The remark over the whole row on `row`, with the phrases.
-fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name, int row);
+fw::FieldSpec remarkWithPhrases(const fw::DocumentFields& f, const QString& name, int row,
+                                const QString& caption = QStringLiteral("備        註"));
 
 // The option group Opkey2 of the tax: 三聯, 二聯, 零稅.
 fw::FieldSpec taxOption(const fw::DocumentFields& f, int row, int column);
