@@ -441,6 +441,11 @@ bool renameUnlessTaken(const QString& from, const QString& to) {
     return true;
 }
 
+// A declaration's digest: FNV-1a from its offset basis over every statement, each
+// mixed in by mixInto.
+constexpr quint32 kDigestSeed = 2166136261u;
+void mixInto(quint32& h, QStringView text);
+
 // Makes the database `file` whole before anyone attaches it: its declared tables
 // (none without a declaration: the file then holds its first page only) written in
 // one transaction without a journal into a new file beside it, synced once, and
@@ -470,8 +475,14 @@ void makeWhole(const QString& file, const QString& schema, const DatabaseDef* de
     if (rc != SQLITE_OK) fail("attach", rc);
     QStringList sql{QString("PRAGMA %1.journal_mode=OFF").arg(schema), QString("PRAGMA %1.synchronous=FULL").arg(schema),
                     "BEGIN IMMEDIATE"};
+    // The declaration's digest over the same statements, as declarationDigest works it out.
+    quint32 digest = kDigestSeed;
     if (def)
-        for (const TableDef& t : def->tables) sql << tableDdl(t);
+        for (const TableDef& t : def->tables)
+            for (const QString& s : tableDdl(t)) {
+                mixInto(digest, s);
+                sql << s;
+            }
     for (const QString& s : sql) {
         rc = sqlite3_exec(c, s.toUtf8().constData(), nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) fail(s, rc);
@@ -486,7 +497,7 @@ void makeWhole(const QString& file, const QString& schema, const DatabaseDef* de
         if (sqlite3_prepare_v2(c, cookieSql.constData(), -1, &cookie, nullptr) == SQLITE_OK && sqlite3_step(cookie) == SQLITE_ROW)
             version = sqlite3_column_int64(cookie, 0);
         sqlite3_finalize(cookie);
-        if (version >= 0) sql << QString("PRAGMA %1.user_version = %2").arg(schema).arg(schemaMark(*def, version));
+        if (version >= 0) sql << QString("PRAGMA %1.user_version = %2").arg(schema).arg(schemaMark(digest, version));
     }
     sql << "COMMIT";
     for (const QString& s : sql) {
@@ -541,6 +552,10 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
             if (holdsRows(file))
                 throw DbError::toClerk(QStringLiteral("資料庫檔案遺失或是空的,請由備份回存: ") + lost.join(", "),
                                        SQLITE_CANTOPEN);
+    // The syncs of the folders a new file was named in: each on a thread of its own
+    // while the files are attached (their schemas read), and waited for before the
+    // connection is handed over, so that every new file is on disk by then.
+    std::vector<std::future<void>> folderSyncs;
     if (declarations) {
         // A new folder's files are made whole, each on a thread of its own (the
         // statements that make a database's tables take milliseconds of processor
@@ -560,10 +575,9 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
             }
         }
         if (failed) std::rethrow_exception(failed);
-        if (!made.empty()) {
-            syncFolder(d->dataDir());
-            syncFolder(d->programDir_);
-        }
+        if (!made.empty())
+            for (const QString& dir : {d->dataDir(), d->programDir_})
+                folderSyncs.push_back(std::async(std::launch::async, syncFolder, dir));
     }
     {
         QStringList files;
@@ -609,6 +623,7 @@ std::unique_ptr<Database> Database::open(const QString& programDir, bool checkFi
     d->removeStaleSuperJournals();
     if (checkFiles) d->checkAllFiles();
     d->setBusyHandler({});
+    for (auto& synced : folderSyncs) synced.get();
     return d;
 }
 
@@ -856,7 +871,7 @@ void mixInto(quint32& h, QStringView text) {
 
 quint32 declarationDigest(const DatabaseDef& def) {
     // Over the statements that make the declaration.
-    quint32 h = 2166136261u;
+    quint32 h = kDigestSeed;
     for (const TableDef& t : def.tables)
         for (const QString& sql : tableDdl(t)) mixInto(h, sql);
     return h;
