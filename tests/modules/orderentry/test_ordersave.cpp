@@ -17,6 +17,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
 #include <QSerialPort>
 #include <QTemporaryFile>
 
@@ -44,7 +46,7 @@ protected:
     void touch(int n) { fingerOn(screen->goodsButton(n)->Shape3); }
     QString box(const QString& name) const { return screen->box(name)->text(); }
 
-    OrderScreen* screen = nullptr;
+    QPointer<OrderScreen> screen;
 };
 
 TEST_F(OrderSaveTest, AnOrderTakenByTouchesIsStoredUnderItsNumberAndReadBack) {
@@ -114,6 +116,48 @@ TEST_F(OrderSaveTest, AFailedSaveKeepsTheOrderOnScreenAndStoresNothing) {
     EXPECT_EQ(screen->order().header().tradeno, "");
     EXPECT_EQ(box("getkey6"), "161");
     EXPECT_EQ(countRows(db(), "outp", {}), 0);
+}
+
+// Leaving the screen with an order on it asks first, by every way out: Cancel keeps
+// the order on screen, No throws it away, Yes stores it; an empty screen just goes.
+TEST_F(OrderSaveTest, LeavingWithAnOrderNotSavedAsksToSaveItByEveryWayOut) {
+    const std::vector<std::pair<const char*, std::function<void(OrderScreen*)>>> ways = {
+        {"Esc in the goods code box", [](OrderScreen* s) { QTest::keyClick(s->box("goodscode"), Qt::Key_Escape); }},
+        {"Ctrl+F4", [](OrderScreen* s) { QTest::keyClick(s->box("goodscode"), Qt::Key_F4, Qt::ControlModifier); }},
+        {"the leave button", [](OrderScreen* s) { s->findChild<QPushButton*>("quitbtn")->click(); }},
+        {"the close box", [](OrderScreen* s) { s->close(); }},
+    };
+    struct Case {
+        int touches;
+        int answer;  // -1: no question expected
+        bool stays;
+        int storedOrders;
+    };
+    const Case cases[] = {{2, kCancel, true, 0}, {2, kNo, false, 0}, {2, kYes, false, 1}, {0, -1, false, 0}};
+    for (const auto& [way, leave] : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way) + ", answer " + std::to_string(c.answer));
+            db().exec("DELETE FROM st.opitem");
+            db().exec("DELETE FROM st.outp");
+            if (!screen) {
+                screen = new OrderScreen;
+                screen->open();
+            }
+            for (int n = 1; n <= c.touches; ++n) touch(n);
+            ui->shown.clear();
+            if (c.answer >= 0) ui->answer(c.answer);
+            leave(screen);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(ui->pendingAnswers(), 0u) << "the question was asked";
+            const bool asked = !ui->shown.empty() && ui->shown.front().text.contains(QStringLiteral("尚有資料輸入中未存檔"));
+            EXPECT_EQ(asked, c.answer >= 0);
+            EXPECT_EQ(bool(screen), c.stays);
+            EXPECT_EQ(screen ? screen->order().liveLineCount() : c.touches, c.touches);
+            EXPECT_EQ(countRows(db(), "outp", {}), c.storedOrders);
+            EXPECT_EQ(countRows(db(), "opitem", {}), c.storedOrders * c.touches);
+            if (screen) screen->newOrder();
+        }
 }
 
 TEST_F(OrderSaveTest, GoodsButtonsShowPictureNamePriceAndEmptySlotsByTheirRules) {
