@@ -123,6 +123,7 @@ TEST_F(OrderSaveTest, AFailedSaveKeepsTheOrderOnScreenAndStoresNothing) {
 TEST_F(OrderSaveTest, LeavingWithAnOrderNotSavedAsksToSaveItByEveryWayOut) {
     const std::vector<std::pair<const char*, std::function<void(OrderScreen*)>>> ways = {
         {"Esc in the goods code box", [](OrderScreen* s) { QTest::keyClick(s->box("goodscode"), Qt::Key_Escape); }},
+        {"Esc on the order lines", [](OrderScreen* s) { QTest::keyClick(s->grid(), Qt::Key_Escape); }},
         {"Ctrl+F4", [](OrderScreen* s) { QTest::keyClick(s->box("goodscode"), Qt::Key_F4, Qt::ControlModifier); }},
         {"the leave button", [](OrderScreen* s) { s->findChild<QPushButton*>("quitbtn")->click(); }},
         {"the close box", [](OrderScreen* s) { s->close(); }},
