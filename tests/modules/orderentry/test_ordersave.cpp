@@ -4,6 +4,7 @@
 #include "modules/orderentry/ordersave.h"
 #include "modules/orderentry/orderscreen.h"
 #include "modules/orderentry/menudata.h"
+#include "modules/orderentry/panels.h"
 #include "schema/ts/ts.h"
 #include "services/runtime.h"
 #include "services/settings.h"
@@ -159,6 +160,38 @@ TEST_F(OrderSaveTest, LeavingWithAnOrderNotSavedAsksToSaveItByEveryWayOut) {
             EXPECT_EQ(countRows(db(), "opitem", {}), c.storedOrders * c.touches);
             if (screen) screen->newOrder();
         }
+}
+
+// The goods buttons page through the goods file both ways and stop at its ends; a
+// touch on a later page adds the goods shown there, an empty slot adds nothing.
+TEST_F(OrderSaveTest, TheGoodsButtonsPageBothWaysAndATouchAddsTheGoodsOnView) {
+    for (int g = 1; g <= 40; ++g)
+        addRow("goods",
+               {{"goodno", QString("G%1").arg(g, 2, 10, QChar('0'))}, {"goodname", QString("品%1").arg(g)}, {"listprice", g}});
+    delete screen;
+    screen = new OrderScreen;
+    screen->open();
+    auto* paging = screen->findChild<QWidget*>("thobjctn")->findChild<PagingControl*>();
+    ASSERT_TRUE(paging);
+    // 42 goods, 19 to a page (the last button stands for the paging): A1, B1, G01 ... G17 first.
+    EXPECT_FALSE(paging->isHidden());
+    const auto firstShown = [&] { return screen->goodsButton(1)->pgoodno; };
+    const struct {
+        QPushButton* press;
+        QString first;
+    } steps[] = {{paging->backbtn, "A1"},  {paging->nextbtn, "G18"}, {paging->nextbtn, "G37"},
+                 {paging->nextbtn, "G37"}, {paging->backbtn, "G18"}, {paging->nextbtn, "G37"}};
+    for (const auto& s : steps) {
+        s.press->click();
+        EXPECT_EQ(firstShown(), s.first);
+    }
+    EXPECT_EQ(screen->goodsButton(4)->pgoodno, "G40");
+    EXPECT_EQ(screen->goodsButton(5)->pgoodno, "");
+    touch(2);
+    touch(5);
+    ASSERT_EQ(screen->order().liveLineCount(), 1) << "an empty slot adds no line";
+    EXPECT_EQ(screen->order().lines()[0].goodno, "G38");
+    EXPECT_EQ(box("getkey6"), "38");
 }
 
 TEST_F(OrderSaveTest, GoodsButtonsShowPictureNamePriceAndEmptySlotsByTheirRules) {
