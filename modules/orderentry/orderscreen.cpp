@@ -247,6 +247,12 @@ void OrderScreen::leaveScreen() {
     if (confirmLeaving()) release();
 }
 
+bool OrderScreen::hasUnsavedInput() const { return order_.liveLineCount() > 0; }
+
+bool OrderScreen::saveInput() { return saveOrder(); }
+
+void OrderScreen::discardInput() { newOrder(); }
+
 void OrderScreen::keyPressEvent(QKeyEvent* e) {
     const bool escape = e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier;
     const bool ctrlF4 = e->key() == Qt::Key_F4 && e->modifiers() == Qt::ControlModifier;

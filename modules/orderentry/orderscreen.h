@@ -49,6 +49,11 @@ public:
     void newOrder();
     // "離開" (Esc, Ctrl+F4): the screen closes, asking first about an order not saved.
     void leaveScreen();
+    // An order with lines on screen is typing not saved: leaving the screen or the
+    // program asks to save it (as 存檔 does) or throw it away (as 新單 does).
+    bool hasUnsavedInput() const override;
+    bool saveInput() override;
+    void discardInput() override;
 
     // The selection and pages on view.
     QString ptsmenuno;

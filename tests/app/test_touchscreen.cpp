@@ -10,8 +10,10 @@
 #include "services/runtime.h"
 #include "services/settings.h"
 #include "tests/app/apptest.h"
+#include "tests/support/tablerows.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPushButton>
@@ -86,6 +88,32 @@ TEST_F(TouchScreen, ItsButtonsAreInSightAndEveryWayOutCloses) {
     ASSERT_TRUE(s);
     s->parentWidget()->close();  // the close box
     EXPECT_TRUE(closed());
+}
+
+// An order taken by typing goods codes into the screen opened from the menu: the
+// program's exit and the window's close box ask about it before it is lost.
+TEST_F(TouchScreen, AnOrderOnTheScreenIsAskedAboutBeforeTheProgramOrTheWindowCloses) {
+    test::addRow("goods", {{"goodno", "A1"}, {"goodname", QStringLiteral("牛肉麵")}, {"listprice", 125}});
+    fw::StdForm* s = open();
+    ASSERT_TRUE(s);
+    auto* code = s->findChild<QLineEdit*>("goodscode");
+    QTest::keyClicks(code, "A1");
+    QTest::keyClick(code, Qt::Key_Return);
+    ASSERT_TRUE(s->hasUnsavedInput());
+
+    ui->shown.clear();
+    ui->answer(kCancel);
+    EXPECT_FALSE(app::exitProgram());
+    EXPECT_TRUE(!ui->shown.empty() && ui->shown[0].text.contains(QStringLiteral("尚有資料輸入中未存檔")));
+    ui->answer(kCancel);
+    s->parentWidget()->close();  // the close box
+    EXPECT_FALSE(closed());
+    EXPECT_TRUE(s->hasUnsavedInput()) << "the order stays on screen";
+
+    ui->answer(kNo);
+    EXPECT_TRUE(app::exitProgram());
+    EXPECT_FALSE(s->hasUnsavedInput());
+    EXPECT_EQ(ui->pendingAnswers(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include "modules/orderentry/ordersave.h"
 #include "modules/orderentry/orderscreen.h"
 #include "modules/orderentry/menudata.h"
+#include "modules/orderentry/panels.h"
 #include "schema/ts/ts.h"
 #include "services/runtime.h"
 #include "services/settings.h"
@@ -17,6 +18,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QTest>
 #include <QSerialPort>
 #include <QTemporaryFile>
 
@@ -44,7 +47,7 @@ protected:
     void touch(int n) { fingerOn(screen->goodsButton(n)->Shape3); }
     QString box(const QString& name) const { return screen->box(name)->text(); }
 
-    OrderScreen* screen = nullptr;
+    QPointer<OrderScreen> screen;
 };
 
 TEST_F(OrderSaveTest, AnOrderTakenByTouchesIsStoredUnderItsNumberAndReadBack) {
@@ -114,6 +117,81 @@ TEST_F(OrderSaveTest, AFailedSaveKeepsTheOrderOnScreenAndStoresNothing) {
     EXPECT_EQ(screen->order().header().tradeno, "");
     EXPECT_EQ(box("getkey6"), "161");
     EXPECT_EQ(countRows(db(), "outp", {}), 0);
+}
+
+// Leaving the screen with an order on it asks first, by every way out: Cancel keeps
+// the order on screen, No throws it away, Yes stores it; an empty screen just goes.
+TEST_F(OrderSaveTest, LeavingWithAnOrderNotSavedAsksToSaveItByEveryWayOut) {
+    const std::vector<std::pair<const char*, std::function<void(OrderScreen*)>>> ways = {
+        {"Esc in the goods code box", [](OrderScreen* s) { QTest::keyClick(s->box("goodscode"), Qt::Key_Escape); }},
+        {"Esc on the order lines", [](OrderScreen* s) { QTest::keyClick(s->grid(), Qt::Key_Escape); }},
+        {"Ctrl+F4", [](OrderScreen* s) { QTest::keyClick(s->box("goodscode"), Qt::Key_F4, Qt::ControlModifier); }},
+        {"the leave button", [](OrderScreen* s) { s->findChild<QPushButton*>("quitbtn")->click(); }},
+        {"the close box", [](OrderScreen* s) { s->close(); }},
+    };
+    struct Case {
+        int touches;
+        int answer;  // -1: no question expected
+        bool stays;
+        int storedOrders;
+    };
+    const Case cases[] = {{2, kCancel, true, 0}, {2, kNo, false, 0}, {2, kYes, false, 1}, {0, -1, false, 0}};
+    for (const auto& [way, leave] : ways)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way) + ", answer " + std::to_string(c.answer));
+            db().exec("DELETE FROM st.opitem");
+            db().exec("DELETE FROM st.outp");
+            if (!screen) {
+                screen = new OrderScreen;
+                screen->open();
+            }
+            for (int n = 1; n <= c.touches; ++n) touch(n);
+            ui->shown.clear();
+            if (c.answer >= 0) ui->answer(c.answer);
+            leave(screen);
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            EXPECT_EQ(ui->pendingAnswers(), 0u) << "the question was asked";
+            const bool asked = !ui->shown.empty() && ui->shown.front().text.contains(QStringLiteral("尚有資料輸入中未存檔"));
+            EXPECT_EQ(asked, c.answer >= 0);
+            EXPECT_EQ(bool(screen), c.stays);
+            EXPECT_EQ(screen ? screen->order().liveLineCount() : c.touches, c.touches);
+            EXPECT_EQ(countRows(db(), "outp", {}), c.storedOrders);
+            EXPECT_EQ(countRows(db(), "opitem", {}), c.storedOrders * c.touches);
+            if (screen) screen->newOrder();
+        }
+}
+
+// The goods buttons page through the goods file both ways and stop at its ends; a
+// touch on a later page adds the goods shown there, an empty slot adds nothing.
+TEST_F(OrderSaveTest, TheGoodsButtonsPageBothWaysAndATouchAddsTheGoodsOnView) {
+    for (int g = 1; g <= 40; ++g)
+        addRow("goods",
+               {{"goodno", QString("G%1").arg(g, 2, 10, QChar('0'))}, {"goodname", QString("品%1").arg(g)}, {"listprice", g}});
+    delete screen;
+    screen = new OrderScreen;
+    screen->open();
+    auto* paging = screen->findChild<QWidget*>("thobjctn")->findChild<PagingControl*>();
+    ASSERT_TRUE(paging);
+    // 42 goods, 19 to a page (the last button stands for the paging): A1, B1, G01 ... G17 first.
+    EXPECT_FALSE(paging->isHidden());
+    const auto firstShown = [&] { return screen->goodsButton(1)->pgoodno; };
+    const struct {
+        QPushButton* press;
+        QString first;
+    } steps[] = {{paging->backbtn, "A1"},  {paging->nextbtn, "G18"}, {paging->nextbtn, "G37"},
+                 {paging->nextbtn, "G37"}, {paging->backbtn, "G18"}, {paging->nextbtn, "G37"}};
+    for (const auto& s : steps) {
+        s.press->click();
+        EXPECT_EQ(firstShown(), s.first);
+    }
+    EXPECT_EQ(screen->goodsButton(4)->pgoodno, "G40");
+    EXPECT_EQ(screen->goodsButton(5)->pgoodno, "");
+    touch(2);
+    touch(5);
+    ASSERT_EQ(screen->order().liveLineCount(), 1) << "an empty slot adds no line";
+    EXPECT_EQ(screen->order().lines()[0].goodno, "G38");
+    EXPECT_EQ(box("getkey6"), "38");
 }
 
 TEST_F(OrderSaveTest, GoodsButtonsShowPictureNamePriceAndEmptySlotsByTheirRules) {
