@@ -50,7 +50,7 @@ void TasteButton::refresh() {
 }
 
 CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
-    : fw::StdForm("tscatalog", QStringLiteral("目錄點餐"), false, parent), order_(kAmountDecimals) {
+    : OrderHost("tscatalog", QStringLiteral("目錄點餐"), false, parent), order_(kAmountDecimals) {
     pfillscreen = true;
     order_.header().taxrate = 5;
     zvmscom_ = newPolePort(this);
@@ -98,6 +98,8 @@ CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
         boxes_.insert(name, e);
     }
     boxes_["getkey11"]->setText(QStringLiteral("二聯"));
+    // The buttons on a row of their own below everything, always in sight.
+    addActionRow(root, f);
 
     for (int i = 1; i <= panel("kindctn")->count(); ++i) {
         PanelButton* b = panel("kindctn")->button(i);
@@ -139,6 +141,24 @@ CatalogueScreen::CatalogueScreen(Sizes sizes, QWidget* parent)
 }
 
 Panel* CatalogueScreen::panel(const QString& name) const { return panels_.value(name); }
+
+void CatalogueScreen::takeHeaderFromBoxes(OrderHeader& h) {
+    // The tax as the totals show it: worked out for an invoice that shows it apart,
+    // else as typed.
+    const Decimal withTax = showTotals("");
+    h.ctmno = boxes_["fgetkey2"]->text().trimmed();
+    h.amount = order_.total();
+    h.tax = withTax - h.amount;
+}
+
+void CatalogueScreen::newOrder() {
+    order_ = Order(kAmountDecimals);
+    order_.header().taxrate = 5;
+    model_->reload();
+    for (const char* name : {"stextbox1", "stextbox10", "stextbox4"}) boxes_[name]->clear();
+    showTotals("");
+    markTastes();
+}
 
 TableSource CatalogueScreen::source() { return {database(), psqlquery}; }
 

@@ -2,8 +2,8 @@
 // The catalogue order screen: catalogues, their items and the tastes above the order
 // grid. A catalogue tap fills the items, an item tap adds it (a set meal with its
 // details), a taste tap switches the taste on the current line and reprices it.
-#include "framework/controls/stdforms.h"
 #include "order.h"
+#include "orderhost.h"
 #include "panels.h"
 #include "serverdata.h"
 
@@ -27,7 +27,7 @@ public:
     bool pselect = false;
 };
 
-class CatalogueScreen : public fw::StdForm {
+class CatalogueScreen : public OrderHost {
     Q_OBJECT
 public:
     struct Sizes {
@@ -58,9 +58,12 @@ public:
     void pageBack(int ppmode);
     void pageNext(int ppmode);
     void tastePage(bool next);
+    void newOrder() override;
 
 protected:
     void formInit() override;
+    Order& hostOrder() override { return order_; }
+    void takeHeaderFromBoxes(OrderHeader& h) override;
 
 private:
     TableSource source();

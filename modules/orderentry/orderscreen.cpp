@@ -109,7 +109,7 @@ OrderScreen::~OrderScreen() {
 }
 
 OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
-    : fw::StdForm("tsorder", QStringLiteral("點餐作業"), false, parent), sizes_(sizes), order_(kAmoDec) {
+    : OrderHost("tsorder", QStringLiteral("點餐作業"), false, parent), sizes_(sizes), order_(kAmoDec) {
     pfillscreen = true;
     order_.header().taxrate = 5;
     QWidget* f = form1();
@@ -184,22 +184,7 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
         goodsCodeTouch(text);
     });
     // The buttons on a row of their own below everything, always in sight.
-    auto* actions = new QHBoxLayout;
-    root->addLayout(actions);
-    actions->addStretch();
-    auto* save = new QPushButton(QStringLiteral("存檔"), f);
-    save->setObjectName("savebtn");
-    auto* fresh = new QPushButton(QStringLiteral("新單"), f);
-    fresh->setObjectName("newbtn");
-    auto* leave = new QPushButton(QStringLiteral("離開"), f);
-    leave->setObjectName("quitbtn");
-    leave->setToolTip(QStringLiteral("離開點餐作業 (Esc)"));
-    actions->addWidget(save);
-    actions->addWidget(fresh);
-    actions->addWidget(leave);
-    fw::onAction(save, &QPushButton::clicked, this, [this] { saveOrder(); });
-    fw::onAction(fresh, &QPushButton::clicked, this, [this] { newOrder(); });
-    fw::onAction(leave, &QPushButton::clicked, this, [this] { leaveScreen(); });
+    addActionRow(root, f);
     // The host's line action and its quantity-and-price edit, clicked by the buttons.
     shape48_ = new QPushButton(f);
     shape48_->setObjectName("shape48");
@@ -242,26 +227,6 @@ OrderScreen::OrderScreen(Sizes sizes, QWidget* parent)
 }
 
 Panel* OrderScreen::panel(const QString& name) const { return panels_.value(name); }
-
-void OrderScreen::leaveScreen() {
-    if (confirmLeaving()) release();
-}
-
-bool OrderScreen::hasUnsavedInput() const { return order_.liveLineCount() > 0; }
-
-bool OrderScreen::saveInput() { return saveOrder(); }
-
-void OrderScreen::discardInput() { newOrder(); }
-
-void OrderScreen::keyPressEvent(QKeyEvent* e) {
-    const bool escape = e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier;
-    const bool ctrlF4 = e->key() == Qt::Key_F4 && e->modifiers() == Qt::ControlModifier;
-    if (escape || ctrlF4) {
-        fw::guarded(this, QStringLiteral("離開"), [this] { leaveScreen(); });
-        return;
-    }
-    StdForm::keyPressEvent(e);
-}
 
 void OrderScreen::wire(Panel* p, void (OrderScreen::*tap)(PanelButton*)) {
     for (int i = 1; i <= p->count(); ++i) {
@@ -351,21 +316,10 @@ void OrderScreen::editCurrentLine() {
     showTotals(currentLine_);
 }
 
-bool OrderScreen::saveOrder() {
-    if (order_.liveLineCount() == 0) return false;
-    OrderHeader& h = order_.header();
+void OrderScreen::takeHeaderFromBoxes(OrderHeader& h) {
     h.ctmno = boxes_.text("fgetkey2").trimmed();
-    if (!h.tradedate.isValid()) h.tradedate = env().date("_xtoday");
     h.amount = boxes_.number("getkey6");
     h.tax = boxes_.number("getkey7");
-    const db::SaveOutcome r = orderentry::saveOrder(database(), order_);
-    if (!r.ok) {
-        if (const QString text = fw::saveFailureText(r); !text.isEmpty()) msgbox(text);
-        return false;
-    }
-    msgbox(QStringLiteral("S 點餐單已存檔:") + order_.header().tradeno);
-    newOrder();
-    return true;
 }
 
 void OrderScreen::newOrder() {

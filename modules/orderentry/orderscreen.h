@@ -3,12 +3,12 @@
 // grid, with the order's boxes. A menu tap fills the categories and goods, a goods tap
 // adds a line (through the option dialogs where the item offers options), the paging
 // controls turn every panel's pages.
-#include "framework/controls/stdforms.h"
 #include "framework/document/boxtable.h"
 #include "goodsbutton.h"
 #include "goodstouch.h"
 #include "menutouch.h"
 #include "order.h"
+#include "orderhost.h"
 #include "panels.h"
 #include "poledisplay.h"
 #include "touchtotals.h"
@@ -20,7 +20,7 @@ class QTableView;
 
 namespace zv::orderentry {
 
-class OrderScreen : public fw::StdForm {
+class OrderScreen : public OrderHost {
     Q_OBJECT
 public:
     // Panel sizes: buttons of the menu, category and goods panels (each at least 2).
@@ -42,18 +42,7 @@ public:
     // The goods button n (from 1) of the goods-master panel.
     GoodsButton* goodsButton(int n) const { return goodsButtons_.value(n - 1); }
     QSerialPort* zvmscom() const { return zvmscom_; }
-    // The open order stored under its number, then a new order begun; a failed save
-    // keeps the order on screen. False when nothing was stored.
-    bool saveOrder();
-    // A new, empty order on screen.
-    void newOrder();
-    // "離開" (Esc, Ctrl+F4): the screen closes, asking first about an order not saved.
-    void leaveScreen();
-    // An order with lines on screen is typing not saved: leaving the screen or the
-    // program asks to save it (as 存檔 does) or throw it away (as 新單 does).
-    bool hasUnsavedInput() const override;
-    bool saveInput() override;
-    void discardInput() override;
+    void newOrder() override;
 
     // The selection and pages on view.
     QString ptsmenuno;
@@ -92,7 +81,8 @@ public:
 
 protected:
     void formInit() override;
-    void keyPressEvent(QKeyEvent* e) override;
+    Order& hostOrder() override { return order_; }
+    void takeHeaderFromBoxes(OrderHeader& h) override;
 
 private:
     // What the goods buttons of a page share: the category's text colour and font,

@@ -1,6 +1,7 @@
 // The catalogue order screen through its buttons: catalogues and their item pages,
 // items and set meals added with their promotion price, and tastes toggled on lines.
 #include "modules/orderentry/catalogue.h"
+#include "modules/orderentry/ordersave.h"
 #include "schema/ts/ts.h"
 #include "services/clock.h"
 #include "services/env.h"
@@ -14,6 +15,9 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
 #include <QTableView>
 
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -68,7 +72,7 @@ protected:
     void taste(int button) { screen->panel("menuctn")->button(button)->click(); }
     QString box(const QString& name) const { return screen->findChild<QLineEdit*>(name)->text(); }
 
-    CatalogueScreen* screen = nullptr;
+    QPointer<CatalogueScreen> screen;
 };
 
 TEST_F(CatalogueTest, CataloguesPageTheirItemsInNameOrder) {
@@ -240,6 +244,57 @@ TEST_F(CatalogueTest, TastesPageBetweenTheirBounds) {
     }
     EXPECT_EQ(tastes->buttonAs<TasteButton>(2)->priceText(), "+10.00");
     EXPECT_EQ(tastes->buttonAs<TasteButton>(1)->priceText(), "") << "no add-on, no price";
+}
+
+// An order taken on the catalogue screen is stored as the order screen stores one:
+// by 存檔, and by the answer Yes when the screen is left with it; No drops it, Cancel
+// keeps it on screen.
+TEST_F(CatalogueTest, AnOrderIsStoredBySaveAndLeavingWithOneAsksAboutIt) {
+    item("C1", 1, "牛肉麵", 120);
+    item("C1", 2, "紅茶", 30);
+    db::Database& db = *Runtime::instance().database();
+    open();
+    screen->panel("kindctn")->button(1)->click();
+    screen->panel("goodctn")->button(1)->click();
+    screen->panel("goodctn")->button(2)->click();
+    screen->findChild<QPushButton*>("savebtn")->click();
+    EXPECT_EQ(lastMessage(), QStringLiteral("點餐單已存檔:T00001"));
+    EXPECT_TRUE(live().isEmpty()) << "a new order follows";
+    EXPECT_EQ(box("getkey6"), "0");
+    const std::optional<Order> stored = loadOrder(db, "T00001", 0);
+    ASSERT_TRUE(stored);
+    ASSERT_EQ(stored->lines().size(), 2);
+    EXPECT_EQ(stored->header().amount, Decimal(150));
+    EXPECT_EQ(stored->total(), Decimal(150));
+
+    const struct {
+        const char* way;
+        int answer;
+        bool stays;
+        int storedOrders;
+    } cases[] = {{"Esc", kCancel, true, 1},
+                 {"Esc", kNo, false, 1},
+                 {"close box", kCancel, true, 1},
+                 {"close box", kYes, false, 2},
+                 {"leave button", kYes, false, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.way) + ", answer " + std::to_string(c.answer));
+        if (!screen) {
+            open();
+            screen->panel("kindctn")->button(1)->click();
+        }
+        if (live().isEmpty()) screen->panel("goodctn")->button(2)->click();
+        ui->shown.clear();
+        ui->answer(c.answer);
+        if (std::string(c.way) == "Esc") QTest::keyClick(screen->grid(), Qt::Key_Escape);
+        else if (std::string(c.way) == "close box") screen->close();
+        else screen->findChild<QPushButton*>("quitbtn")->click();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(ui->pendingAnswers(), 0u) << "the question was asked";
+        EXPECT_EQ(bool(screen), c.stays);
+        EXPECT_EQ(countRows(db, "outp", {}), c.storedOrders);
+    }
 }
 
 }  // namespace zv::test
